@@ -1,0 +1,17 @@
+# Every dependency is a Debian package (scripts/setup installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(glm REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+if(BOATGAME_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  # Debian ships cpp-httplib compiled; its pkg-config defines make the header match the library.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+if(BOATGAME_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

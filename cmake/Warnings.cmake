@@ -1,0 +1,11 @@
+# boatgame_target_defaults(target): warnings, sanitizers and the repository include root.
+add_library(boatgame_options INTERFACE)
+target_compile_options(boatgame_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(BOATGAME_WERROR)
+  target_compile_options(boatgame_options INTERFACE -Werror)
+endif()
+if(BOATGAME_SANITIZE)
+  target_compile_options(boatgame_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(boatgame_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(boatgame_options INTERFACE ${CMAKE_SOURCE_DIR})

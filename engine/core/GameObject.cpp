@@ -1,0 +1,263 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+int g_nextInstanceId = 1;
+}
+
+Object::Object() : id_(g_nextInstanceId++) {}
+
+// [SECTION] Transform
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+void Transform::MarkDirty() {
+  if (dirty_) {
+    // Children of a dirty transform are dirty already, unless they were attached since.
+    for (Transform* c : children_)
+      if (!c->dirty_) c->MarkDirty();
+    return;
+  }
+  dirty_ = true;
+  for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::Detach() {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  parent_ = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  if (parent && parent->IsChildOf(this)) {
+    Log::Error("Transform::SetParent: cannot parent an object to one of its own descendants");
+    return;
+  }
+  Vector3 p = position();
+  Quaternion r = rotation();
+  Vector3 s = lossyScale();
+  Detach();
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    Quaternion parentRot = parent_ ? parent_->rotation() : QuaternionIdentity();
+    Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3(1);
+    localRotation_ = glm::normalize(glm::inverse(parentRot) * r);
+    localScale_ = Vector3(parentScale.x != 0 ? s.x / parentScale.x : s.x, parentScale.y != 0 ? s.y / parentScale.y : s.y,
+                          parentScale.z != 0 ? s.z / parentScale.z : s.z);
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  }
+  MarkDirty();
+  if (Engine::HasCurrent()) Engine::Current().RefreshActivation(gameObject_);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  std::string_view head = path, rest;
+  if (auto slash = path.find('/'); slash != std::string_view::npos) {
+    head = path.substr(0, slash);
+    rest = path.substr(slash + 1);
+  }
+  for (Transform* c : children_) {
+    if (c->gameObject_->IsDestroying() || c->gameObject_->name() != head) continue;
+    if (rest.empty()) return c;
+    if (Transform* t = c->Find(rest)) return t;
+  }
+  if (rest.empty()) {  // a plain name also matches deeper descendants
+    for (Transform* c : children_)
+      if (Transform* t = c->Find(path)) return t;
+  }
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto& s = parent_->children_;
+  return int(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& s = parent_->children_;
+  s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  index = std::clamp(index, 0, int(s.size()));
+  s.insert(s.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+  if (parent_) SetSiblingIndex(int(parent_->children_.size()));
+}
+
+void Transform::SetLocalPosition(Vector3 p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+void Transform::SetLocalRotation(Quaternion q) {
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+void Transform::SetLocalScale(Vector3 s) {
+  localScale_ = s;
+  MarkDirty();
+}
+
+const Matrix4& Transform::localToWorldMatrix() const {
+  if (dirty_) {
+    Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(Matrix4(1.0f), localScale_);
+    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    dirty_ = false;
+  }
+  return world_;
+}
+Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
+void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+
+Quaternion Transform::rotation() const {
+  Quaternion q = localRotation_;
+  for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
+  return q;
+}
+void Transform::SetRotation(Quaternion q) {
+  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vector3 Transform::lossyScale() const {
+  Vector3 s = localScale_;
+  for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale_;
+  return s;
+}
+
+Vector3 Transform::TransformPoint(Vector3 p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1.0f)); }
+Vector3 Transform::InverseTransformPoint(Vector3 p) const {
+  return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1.0f));
+}
+
+void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
+  Vector3 dir = worldPoint - position();
+  if (glm::length(dir) < 1e-6f) return;
+  SetRotation(QuaternionLookRotation(dir, worldUp));
+}
+
+void Transform::Translate(Vector3 delta, Space relativeTo) {
+  SetPosition(position() + (relativeTo == Space::Self ? TransformDirection(delta) : delta));
+}
+
+void Transform::Rotate(Vector3 eulerDegrees, Space relativeTo) {
+  Quaternion q = QuaternionFromEuler(eulerDegrees);
+  if (relativeTo == Space::Self)
+    SetLocalRotation(localRotation_ * q);
+  else
+    SetRotation(q * rotation());
+}
+
+// [SECTION] Component
+
+Transform* Component::transform() const { return gameObject_->transform(); }
+const std::string& Component::name() const { return gameObject_->name(); }
+bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+
+void Component::SetEnabled(bool enabled) {
+  if (enabledSelf_ == enabled) return;
+  enabledSelf_ = enabled;
+  Engine::Current().SetComponentEnabled(this, enabled);
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+  if (!gameObject_->activeInHierarchy() || destroyed_) {
+    Log::Warning("Routine couldn't be started because the game object '" + gameObject_->name() + "' is inactive");
+    return {};
+  }
+  return Engine::Current().Routines().Start(std::move(routine), this);
+}
+void Component::StopRoutine(const RoutineHandle& routine) { Engine::Current().Routines().Stop(routine); }
+void Component::StopAllRoutines() {
+  if (routineCount_ > 0) Engine::Current().Routines().StopOwnedBy(this);
+}
+
+// [SECTION] GameObject
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+
+GameObject* GameObject::Create(std::string name) { return Engine::Current().CreateObject(std::move(name)); }
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  c->gameObject_ = this;
+  Component* raw = c.get();
+  components_.push_back(std::move(c));
+  Engine::Current().OnComponentAdded(raw);
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  Engine::Current().RefreshActivation(this);
+}
+
+int GameObject::sceneHandle() const {
+  const Transform* t = &transform_;
+  while (t->parent()) t = t->parent();
+  return t->gameObject()->scene_;
+}
+
+GameObject* GameObject::Find(std::string_view name) {
+  for (const auto& o : Engine::Current().Objects())
+    if (o->IsAlive() && !o->destroying_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+  for (const auto& o : Engine::Current().Objects())
+    if (o->IsAlive() && !o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+  std::vector<GameObject*> out;
+  for (const auto& o : Engine::Current().Objects())
+    if (o->IsAlive() && !o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+  return out;
+}
+
+// [SECTION] Destruction
+
+void Destroy(GameObject* obj, float delaySeconds) {
+  if (obj) Engine::Current().DestroyLater(obj, delaySeconds);
+}
+void Destroy(Component* component, float delaySeconds) {
+  if (component) Engine::Current().DestroyLater(component, delaySeconds);
+}
+void DestroyImmediate(GameObject* obj) {
+  if (obj) Engine::Current().DestroyNow(obj);
+}
+void DontDestroyOnLoad(GameObject* obj) {
+  if (!obj) return;
+  GameObject* root = obj->transform()->root()->gameObject();
+  if (root != obj) Log::Warning("DontDestroyOnLoad only works for root objects; keeping the root of '" + obj->name() + "'");
+  Engine::Current().SetPersistent(root);
+}
+
+}  // namespace engine

@@ -1,0 +1,303 @@
+#pragma once
+// Game objects, their transforms and their components.
+//
+// Component hooks are called by the engine's frame driver only (see Engine.h for the
+// frame order). OnCreate runs when the component first finds its object active in the
+// hierarchy (at once for AddComponent on an active object; after the whole hierarchy
+// is built for templates and scenes, so fields set by the builder are in place);
+// OnEnable at every enabling; OnStart before its first frame. Disabled components and
+// components of inactive objects get no callbacks. Deactivating an object stops the
+// routines of its components; disabling a component leaves them running.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Engine;
+
+enum class Space { World, Self };
+
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : gameObject_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject* gameObject() const { return gameObject_; }
+
+  // [SECTION] Hierarchy
+  Transform* parent() const { return parent_; }
+  Transform* root();
+  // worldPositionStays keeps the world position, rotation and scale; otherwise the
+  // local values stay and the world placement follows the new parent.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const { return int(children_.size()); }
+  Transform* GetChild(int index) const { return children_.at(index); }
+  const std::vector<Transform*>& children() const { return children_; }
+  // A descendant by name, or a path of names "a/b/c" below this transform.
+  Transform* Find(std::string_view nameOrPath) const;
+  bool IsChildOf(const Transform* ancestor) const;  // true for itself
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+
+  // [SECTION] Placement
+  Vector3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vector3 p);
+  Quaternion localRotation() const { return localRotation_; }
+  void SetLocalRotation(Quaternion q);
+  Vector3 localScale() const { return localScale_; }
+  void SetLocalScale(Vector3 s);
+  Vector3 localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
+  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(QuaternionFromEuler(degrees)); }
+
+  Vector3 position() const;
+  void SetPosition(Vector3 p);
+  Quaternion rotation() const;
+  void SetRotation(Quaternion q);
+  Vector3 eulerAngles() const { return EulerFromQuaternion(rotation()); }
+  void SetEulerAngles(Vector3 degrees) { SetRotation(QuaternionFromEuler(degrees)); }
+  Vector3 lossyScale() const;
+  void SetPositionAndRotation(Vector3 p, Quaternion q);
+
+  Vector3 forward() const { return rotation() * kForward; }
+  Vector3 up() const { return rotation() * kUp; }
+  Vector3 right() const { return rotation() * kRight; }
+
+  void LookAt(Vector3 worldPoint, Vector3 worldUp = kUp);
+  void LookAt(const Transform& target, Vector3 worldUp = kUp) { LookAt(target.position(), worldUp); }
+  void Translate(Vector3 delta, Space relativeTo = Space::Self);
+  void Rotate(Vector3 eulerDegrees, Space relativeTo = Space::Self);
+
+  const Matrix4& localToWorldMatrix() const;
+  Matrix4 worldToLocalMatrix() const;
+  Vector3 TransformPoint(Vector3 p) const;
+  Vector3 InverseTransformPoint(Vector3 p) const;
+  Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
+  Vector3 InverseTransformDirection(Vector3 d) const { return glm::inverse(rotation()) * d; }
+
+ private:
+  friend class Engine;
+  void MarkDirty();
+  void Detach();
+
+  GameObject* gameObject_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vector3 localPosition_{0, 0, 0};
+  Quaternion localRotation_{1, 0, 0, 0};
+  Vector3 localScale_{1, 1, 1};
+  mutable Matrix4 world_{1.0f};
+  mutable bool dirty_ = true;
+};
+
+// What a collision-stay callback receives: the other object of the touching pair.
+struct Collision {
+  GameObject* gameObject = nullptr;  // the other object (valid during the call)
+  Vector3 point{0, 0, 0};            // a contact point in world space
+  Vector3 normal{0, 0, 0};           // pointing from the other object to this one
+  Vector3 relativeVelocity{0, 0, 0};
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  const std::string& name() const;
+  bool CompareTag(std::string_view tag) const;
+
+  bool enabled() const { return enabledSelf_; }
+  void SetEnabled(bool enabled);
+  // Enabled, on an object active in the hierarchy, and not destroyed.
+  bool isActiveAndEnabled() const { return live_; }
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+
+  // Runs the routine up to its first wait; it belongs to this component.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& routine);
+  void StopAllRoutines();
+
+ protected:
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnUpdate() {}
+  virtual void OnAnimatorIK(int /*layer*/) {}
+  virtual void OnAnimationEvent(std::string_view /*name*/) {}
+  virtual void OnLateUpdate() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend class RoutineScheduler;
+  friend struct ComponentHooks;
+
+  GameObject* gameObject_ = nullptr;
+  bool enabledSelf_ = true;
+  bool created_ = false;    // OnCreate ran
+  bool live_ = false;       // between OnEnable and OnDisable
+  bool started_ = false;    // OnStart ran
+  bool destroyed_ = false;  // OnDestroy ran or is running
+  int routineCount_ = 0;
+};
+
+// How engine systems (physics, animation, platform) reach the hooks they own.
+struct ComponentHooks {
+  static void CollisionStay(Component& c, const Collision& col) {
+    if (c.live_) c.OnCollisionStay(col);
+  }
+  static void AnimatorIK(Component& c, int layer) {
+    if (c.live_) c.OnAnimatorIK(layer);
+  }
+  static void AnimationEvent(Component& c, std::string_view name) {
+    if (c.live_) c.OnAnimationEvent(name);
+  }
+  static void ApplicationPause(Component& c, bool paused) {
+    if (c.live_) c.OnApplicationPause(paused);
+  }
+};
+
+class GameObject final : public Object {
+ public:
+  // Creates an object at the origin in the active scene (or in the scene being built).
+  static GameObject* Create(std::string name = "GameObject");
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer) { layer_ = layer; }
+
+  Transform* transform() { return &transform_; }
+  const Transform* transform() const { return &transform_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  // The scene the object's root belongs to (kPersistentScene once it survives loads).
+  int sceneHandle() const;
+  // Destroy is pending or done.
+  bool IsDestroying() const { return destroying_; }
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (Transform* child : transform_.children())
+      if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+      if (T* c = t->gameObject()->GetComponent<T>()) return c;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // [SECTION] Finding objects in the loaded scenes (active objects only)
+  static GameObject* Find(std::string_view name);
+  static GameObject* FindWithTag(std::string_view tag);
+  // In creation order.
+  static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+ private:
+  friend class Engine;
+  friend class Transform;
+  explicit GameObject(std::string name);
+  void Attach(std::unique_ptr<Component> c);
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (T* t : GetComponents<T>()) out.push_back(t);
+    for (Transform* child : transform_.children()) child->gameObject()->CollectInChildren(out, includeInactive);
+  }
+
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  int scene_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroying_ = false;
+  Transform transform_{this};
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+
+// Destroys the object (with its children) or the component at the end of the frame,
+// or at the end of the first frame at least delaySeconds of game time later.
+void Destroy(GameObject* obj, float delaySeconds = 0);
+void Destroy(Component* component, float delaySeconds = 0);
+// Runs OnDisable and OnDestroy now; the memory is released at the end of the frame.
+void DestroyImmediate(GameObject* obj);
+// Keeps the root object (and its children) alive across scene loads.
+void DontDestroyOnLoad(GameObject* obj);
+
+// The first live component of type T on an object of the loaded scenes, in creation order.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false);
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+// The engine's log: information, warning and error lines, written to stderr and to
+// every added sink. Tests read the lines through a LogCapture.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+std::string_view LogLevelName(LogLevel level);
+
+struct LogLine {
+  LogLevel level;
+  std::string text;
+};
+
+namespace Log {
+void Info(std::string_view text);
+void Warning(std::string_view text);
+void Error(std::string_view text);
+void Write(LogLevel level, std::string_view text);
+
+using Sink = std::function<void(LogLevel, std::string_view)>;
+int AddSink(Sink sink);  // returns an id for RemoveSink
+void RemoveSink(int id);
+// Whether lines also go to stderr (on by default; quiet test runs turn it off).
+void SetEchoToStderr(bool echo);
+}  // namespace Log
+
+// Records every log line while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<LogLine>& Lines() const { return lines_; }
+  bool Contains(std::string_view text) const;                  // any line containing text
+  bool Contains(LogLevel level, std::string_view text) const;  // same, at this level
+  int Count(std::string_view text) const;                      // lines containing text
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<LogLine> lines_;
+  int sinkId_;
+};
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+#pragma once
+// The platform facilities the game uses: the application (name, version, data folder,
+// quit, opening a web address), key-value preferences, random numbers, SHA-256 and
+// crash-safe file replacement.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct Application {
+  static const std::string& productName();
+  static const std::string& version();
+  // The per-application data folder (created at boot).
+  static const std::filesystem::path& persistentDataPath();
+  // Frames per second the window paces to; -1 lets the platform choose.
+  static inline int targetFrameRate = -1;
+  static void Quit();
+  static bool IsQuitRequested();
+  // Opens the address with the platform's opener (xdg-open), spawned without a shell.
+  // Refuses anything that is not "scheme:rest" without control characters.
+  static bool OpenURL(std::string_view url);
+  // The program OpenURL spawns; found on PATH.
+  static inline std::string urlOpener = "xdg-open";
+};
+
+// The data folder of a product when none is given: $XDG_DATA_HOME/<product>, else
+// ~/.local/share/<product>.
+std::filesystem::path DefaultDataFolder(std::string_view product);
+
+// Key-value preferences, kept in "preferences.json" in the data folder. Every change
+// is written at once, crash-safely.
+class Preferences {
+ public:
+  Preferences() = default;
+  explicit Preferences(std::filesystem::path file);
+
+  bool HasKey(const std::string& key) const { return values_.count(key) > 0; }
+  int GetInt(const std::string& key, int fallback = 0) const;
+  float GetFloat(const std::string& key, float fallback = 0) const;
+  std::string GetString(const std::string& key, const std::string& fallback = "") const;
+  void SetInt(const std::string& key, int value);
+  void SetFloat(const std::string& key, float value);
+  void SetString(const std::string& key, const std::string& value);
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+  bool Save() const;
+
+ private:
+  struct Value {
+    enum class Kind { Int, Float, String } kind;
+    long long i = 0;
+    double f = 0;
+    std::string s;
+  };
+  void Set(const std::string& key, Value v);
+  std::filesystem::path file_;
+  std::map<std::string, Value> values_;
+};
+
+// The preferences of the current engine.
+struct PlayerPrefs {
+  static bool HasKey(const std::string& key);
+  static int GetInt(const std::string& key, int fallback = 0);
+  static float GetFloat(const std::string& key, float fallback = 0);
+  static std::string GetString(const std::string& key, const std::string& fallback = "");
+  static void SetInt(const std::string& key, int value);
+  static void SetFloat(const std::string& key, float value);
+  static void SetString(const std::string& key, const std::string& value);
+  static void DeleteKey(const std::string& key);
+  static void DeleteAll();
+  static void Save();
+};
+
+// A seeded generator with the ranges games use.
+class RandomGenerator {
+ public:
+  explicit RandomGenerator(std::uint32_t seed) : gen_(seed) {}
+  int Range(int minInclusive, int maxExclusive);            // min when the range is empty
+  float Range(float minInclusive, float maxInclusive);
+  float Value() { return Range(0.0f, 1.0f); }
+  std::mt19937& Engine() { return gen_; }
+
+ private:
+  std::mt19937 gen_;
+};
+
+// The shared random source, seeded at boot (from the device, or --seed).
+struct Random {
+  static int Range(int minInclusive, int maxExclusive);
+  static float Range(float minInclusive, float maxInclusive);
+  static float value();
+  static void InitState(std::uint32_t seed);
+  static RandomGenerator& Shared();
+};
+
+// SHA-256 of the bytes, as 64 lower-case hex digits.
+std::string Sha256Hex(std::string_view bytes);
+
+// Replaces `path` with `bytes` so that a crash or a full disk leaves either the old
+// file or the new one whole: temporary file in the same folder, flush, rename, flush
+// the folder. Returns an error text on failure (the old file is untouched).
+std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::filesystem::path& path);
+
+}  // namespace engine
