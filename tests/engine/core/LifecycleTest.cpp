@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+#include "tests/engine/core/Recorder.h"
+
+using engine::GameObject;
+using engine::Harness;
+using engine::Time;
+using test::Calls;
+using test::Recorder;
+
+namespace {
+
+Calls WithoutPhysics(Calls calls) {
+  std::erase(calls, std::string("OnPhysicsStep"));
+  std::erase(calls, std::string("child.OnPhysicsStep"));
+  return calls;
+}
+
+// Records OnUpdate only, to count frames without noise.
+class UpdateCounter : public engine::Component {
+ public:
+  int updates = 0;
+  int physicsSteps = 0;
+
+ protected:
+  void OnUpdate() override { ++updates; }
+  void OnPhysicsStep() override { ++physicsSteps; }
+};
+
+}  // namespace
+
+TEST(Lifecycle, HooksRunInTheWrittenFrameOrder) {
+  Calls calls;
+  Harness h(engine::EngineDef{.realStepSeconds = 0.02});  // one physics step per frame
+  GameObject* o = GameObject::Create("A");
+  o->AddComponent<Recorder>(&calls);
+  EXPECT_EQ(calls, (Calls{"OnCreate", "OnEnable"}));
+  calls.clear();
+
+  h.Step();
+  EXPECT_EQ(calls, (Calls{"OnStart", "OnPhysicsStep", "OnUpdate", "OnLateUpdate"}));
+  calls.clear();
+
+  engine::Destroy(o);
+  EXPECT_TRUE(calls.empty()) << "destruction waits for the end of the frame";
+  h.Step();
+  EXPECT_EQ(calls, (Calls{"OnPhysicsStep", "OnUpdate", "OnLateUpdate", "OnDisable", "OnDestroy"}));
+  calls.clear();
+  h.Step();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST(Lifecycle, DisableAndReEnable) {
+  Calls calls;
+  Harness h;
+  GameObject* o = GameObject::Create("A");
+  auto* r = o->AddComponent<Recorder>(&calls);
+  h.Step();
+  calls.clear();
+
+  r->SetEnabled(false);
+  h.Step();
+  r->SetEnabled(true);
+  h.Step();
+  // No callbacks while disabled; OnEnable again, OnStart never twice.
+  EXPECT_EQ(WithoutPhysics(calls), (Calls{"OnDisable", "OnEnable", "OnUpdate", "OnLateUpdate"}));
+}
+
+TEST(Lifecycle, InactiveParentHoldsBackCreationUntilActivated) {
+  Calls calls;
+  Harness h;
+  GameObject* parent = GameObject::Create("Parent");
+  parent->SetActive(false);
+  GameObject* child = GameObject::Create("Child");
+  child->transform()->SetParent(parent->transform());
+  child->AddComponent<Recorder>(&calls, "child");
+  EXPECT_FALSE(child->activeInHierarchy());
+  h.Step(2);
+  EXPECT_TRUE(calls.empty()) << "components under an inactive parent get no callbacks";
+
+  parent->SetActive(true);
+  EXPECT_EQ(calls, (Calls{"child.OnCreate", "child.OnEnable"}));
+  h.Step();
+  EXPECT_EQ(WithoutPhysics(calls),
+            (Calls{"child.OnCreate", "child.OnEnable", "child.OnStart", "child.OnUpdate", "child.OnLateUpdate"}));
+  calls.clear();
+
+  parent->SetActive(false);
+  EXPECT_EQ(calls, (Calls{"child.OnDisable"}));
+  EXPECT_EQ(GameObject::Find("Child"), nullptr) << "Find sees active objects only";
+}
+
+TEST(Lifecycle, BuildScopeRunsHooksAfterTheBuilderSetFields) {
+  Harness h;
+  struct Configured : engine::Component {
+    int speed = 0;
+    int seenAtCreate = -1;
+    void OnCreate() override { seenAtCreate = speed; }
+  };
+  engine::Template tmpl{"Test/Configured", [] {
+                          GameObject* o = GameObject::Create("Configured");
+                          o->AddComponent<Configured>()->speed = 7;
+                          return o;
+                        }};
+  GameObject* o = engine::Instantiate(tmpl, {1, 2, 3}, engine::QuaternionIdentity());
+  EXPECT_EQ(o->GetComponent<Configured>()->seenAtCreate, 7);
+  EXPECT_EQ(o->transform()->position(), engine::Vector3(1, 2, 3));
+}
+
+TEST(Lifecycle, RefReadsAbsentAfterEndOfFrameDestruction) {
+  Harness h;
+  GameObject* o = GameObject::Create("Doomed");
+  auto* c = o->AddComponent<UpdateCounter>();
+  GameObject* child = GameObject::Create("Child");
+  child->transform()->SetParent(o->transform());
+  engine::Ref<GameObject> ro = o;
+  engine::Ref<UpdateCounter> rc = c;
+  engine::Ref<GameObject> rchild = child;
+
+  engine::Destroy(o);
+  EXPECT_TRUE(ro) << "still there until the end of the frame";
+  h.Step();
+  EXPECT_FALSE(ro);
+  EXPECT_FALSE(rc);
+  EXPECT_FALSE(rchild) << "children go with their parent";
+  EXPECT_EQ(h.engine().ObjectCount(), 0);
+}
+
+TEST(Lifecycle, DelayedDestroyWaitsInGameTime) {
+  Harness h;  // 60 frames per second of real time
+  GameObject* o = GameObject::Create("Later");
+  engine::Ref<GameObject> r = o;
+  engine::Destroy(o, 0.5f);
+  h.RunSeconds(0.45);
+  EXPECT_TRUE(r);
+  h.RunSeconds(0.1);
+  EXPECT_FALSE(r);
+
+  Time::timeScale = 0.5f;  // game time runs at half speed: 0.5 s takes 1 s
+  GameObject* p = GameObject::Create("Slow");
+  engine::Ref<GameObject> rp = p;
+  engine::Destroy(p, 0.5f);
+  h.RunSeconds(0.9);
+  EXPECT_TRUE(rp);
+  h.RunSeconds(0.2);
+  EXPECT_FALSE(rp);
+}
+
+TEST(Lifecycle, DestroyedComponentLeavesItsObject) {
+  Harness h;
+  GameObject* o = GameObject::Create("Host");
+  auto* c = o->AddComponent<UpdateCounter>();
+  engine::Destroy(c);
+  h.Step();
+  EXPECT_EQ(o->GetComponent<UpdateCounter>(), nullptr);
+  EXPECT_TRUE(o->IsAlive());
+}
+
+TEST(Lifecycle, ObjectsCreatedDuringUpdateStartNextFrame) {
+  Calls calls;
+  Harness h;
+  struct Spawner : engine::Component {
+    Calls* calls;
+    explicit Spawner(Calls* c) : calls(c) {}
+    bool spawned = false;
+    void OnUpdate() override {
+      if (spawned) return;
+      spawned = true;
+      GameObject::Create("Spawned")->AddComponent<Recorder>(calls);
+    }
+  };
+  GameObject::Create("Spawner")->AddComponent<Spawner>(&calls);
+  h.Step();
+  // Created mid-walk: created and enabled at once, no update or late update before its start.
+  EXPECT_EQ(calls, (Calls{"OnCreate", "OnEnable"}));
+  calls.clear();
+  h.Step();
+  EXPECT_EQ(WithoutPhysics(calls), (Calls{"OnStart", "OnUpdate", "OnLateUpdate"}));
+}
+
+TEST(Lifecycle, FixedStepsFollowScaledTimeWithACap) {
+  struct Case {
+    double realStep;
+    float timeScale;
+    int frames;
+    int expectedSteps;
+  };
+  const Case cases[] = {
+      {0.02, 1.0f, 50, 50},   // one step a frame
+      {1.0 / 60, 1.0f, 60, 50},  // 1 s of game time: 50 steps
+      {1.0 / 60, 0.01f, 600, 5},  // 10 real seconds at 0.01: 0.1 game s
+      {1.0 / 60, 0.0f, 60, 0},   // stopped
+      {0.3, 1.0f, 1, 8},         // a long frame runs at most the cap
+  };
+  for (const Case& c : cases) {
+    Harness h(engine::EngineDef{.realStepSeconds = c.realStep});
+    Time::timeScale = c.timeScale;
+    auto* counter = GameObject::Create("C")->AddComponent<UpdateCounter>();
+    h.Step();  // OnStart frame: its steps count too, hence the reset
+    counter->physicsSteps = 0;
+    h.Step(c.frames);
+    EXPECT_EQ(counter->physicsSteps, c.expectedSteps) << "realStep " << c.realStep << " scale " << c.timeScale;
+  }
+}
+
+TEST(Lifecycle, FindByNameTagAndType) {
+  Harness h;
+  GameObject* a = GameObject::Create("Boat");
+  a->SetTag("Enemy");
+  GameObject* b = GameObject::Create("Boat");
+  b->SetTag("Enemy");
+  GameObject::Create("Other")->SetTag("Player");
+  b->AddComponent<UpdateCounter>();
+  EXPECT_EQ(GameObject::Find("Boat"), a);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{a, b}));
+  EXPECT_EQ(engine::FindObjectOfType<UpdateCounter>(), b->GetComponent<UpdateCounter>());
+  b->SetActive(false);
+  EXPECT_EQ(engine::FindObjectOfType<UpdateCounter>(), nullptr);
+  EXPECT_NE(engine::FindObjectOfType<UpdateCounter>(true), nullptr);
+}
