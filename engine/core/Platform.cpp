@@ -104,8 +104,11 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  std::filesystem::path tmp =
-      dir / ("." + path.filename().string() + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  // Built by appending: g++ 12 reports a false -Wrestrict on chained string + here.
+  std::string tmpName = ".";
+  tmpName.append(path.filename().string()).append(".tmp").append(std::to_string(getpid()));
+  tmpName.append("_").append(std::to_string(counter++));
+  std::filesystem::path tmp = dir / tmpName;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return "cannot create " + tmp.string() + ": " + std::strerror(errno);
   auto fail = [&](const std::string& what) {
