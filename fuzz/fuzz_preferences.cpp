@@ -1,0 +1,17 @@
+// The preferences file is read at every boot; whatever bytes it holds, the boot goes on.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "engine/core/Platform.h"
+#include "engine/headless/Harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::filesystem::path dir = engine::MakeTempFolder("boatgame-fuzz-");
+  const auto file = dir / "preferences.json";
+  engine::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(data), size));
+  engine::Preferences prefs(file);
+  prefs.GetInt("ConsentGiven");
+  prefs.GetString("Name");
+  return 0;
+}
