@@ -1,0 +1,99 @@
+#include "game/core/GameManager.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "game/core/LMRSettings.h"
+#include "game/core/LMR_GamePlay.h"
+#include "game/core/SaveData.h"
+#include "game/core/SharedUtils.h"
+#include "game/mediation/QNSettings.h"
+
+GameManager& GameManager::Instance() {
+  if (instance) return *instance;
+  // A creation step that reaches the game manager again (a component created by it)
+  // gets the object under construction instead of building a second one.
+  if (building_) return *building_;
+  std::unique_ptr<GameManager> built(new GameManager());
+  building_ = built.get();
+  built->RunCreationSteps();
+  building_ = nullptr;
+  instance = std::move(built);
+  return *instance;
+}
+
+void GameManager::ResetInstance() { instance.reset(); }
+
+// [SECTION] Creation steps
+
+void GameManager::RunCreationSteps() {
+  // 1. Shared values hold the shipped settings before any other framework object starts.
+  LMRSettings::OverrideSharedData();
+  // 2. The persistent fade object.
+  CreateFadeSystemObject();
+  // 3. The mediation wrapper object, unless the scene brings one.
+  EnsureMediationObject();
+}
+
+void GameManager::CreateFadeSystemObject() {
+  // FADE SYSTEM SLOT: create the scene object "FadeSystem" and add the FadeSystem
+  // component to it (it keeps itself across scene loads and removes duplicates).
+  // The FadeSystem component is not part of this build yet, so nothing is created.
+}
+
+void GameManager::EnsureMediationObject() {
+  // MEDIATION SLOT: when no live Quillon component is in the loaded scenes, create the
+  // scene object "Quillon" and add the Quillon component to it. The Quillon component
+  // is not part of this build yet, so there is none to find and none to create.
+}
+
+// [SECTION] Operations
+
+void GameManager::InitializeGame() {
+  if (!SaveData::Instance) {
+    SaveData::Instance = std::make_unique<SaveData>();
+    LMR_SaveSystem::LoadProgress();
+  }
+  if (!OnGameInitialized.Empty()) OnGameInitialized.Invoke();
+}
+
+bool GameManager::IsSFXControllerAvailable() const {
+  // SOUND CONTROLLER SLOT: true when LMR_SFXController's instance exists and has not
+  // been destroyed. The sound controller is not part of this build yet, so no instance
+  // can exist and every sound request is skipped, as it is without a controller.
+  return false;
+}
+
+void GameManager::InitializeGC() {
+  GC = nullptr;
+  for (LMR_GamePlay* gp : engine::FindObjectsOfType<LMR_GamePlay>())
+    if (gp->isActiveAndEnabled()) {
+      GC = gp;
+      break;
+    }
+}
+
+void GameManager::StartCounterComplete() {
+  if (!OnStartCounterCompleted.Empty()) OnStartCounterCompleted.Invoke();
+}
+
+void GameManager::UpdateScore(std::int32_t ScoreValue) {
+  Score += ScoreValue;
+  // Reports before any level screen was enabled have no level flow to reach.
+  if (LMR_GamePlay* gc = GC.Get()) gc->UpdateScore();
+}
+
+void GameManager::GameWin() {
+  if (LMR_GamePlay* gc = GC.Get()) gc->GameWin();
+}
+
+void GameManager::GameLoose() {
+  if (LMR_GamePlay* gc = GC.Get()) gc->GameLoose();
+}
+
+void ResetFrameworkState() {
+  GameManager::ResetInstance();
+  SaveData::Instance.reset();
+  LMRSettings::ResetInstance();
+  QNSettings::ResetInstance();
+  SharedUtils::ResetSharedValues();
+}

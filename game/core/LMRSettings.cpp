@@ -1,0 +1,316 @@
+#include "game/core/LMRSettings.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "engine/core/Engine.h"
+#include "game/core/SharedUtils.h"
+#include "game/mediation/QNSettings.h"
+
+using nlohmann::json;
+
+namespace {
+constexpr std::string_view kAssetPath = "VantorInteractive/Lumora/LMRSettings";
+constexpr std::string_view kBrandLogoFolder = "VantorInteractive/BrandLogo/";
+
+// [SECTION] Strict readers of asset members: a wrong type throws, an absent member leaves the field.
+
+struct AssetError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Wrong(std::string_view member, std::string_view expected) {
+  throw AssetError(std::string("member \"").append(member).append("\" is not ").append(expected));
+}
+
+const json* Member(const json& j, std::string_view name) {
+  auto it = j.find(name);
+  return it == j.end() ? nullptr : &*it;
+}
+
+std::string ReadText(const json& v, std::string_view name) {
+  if (!v.is_string()) Wrong(name, "a text");
+  return v.get<std::string>();
+}
+std::int32_t ReadInt(const json& v, std::string_view name) {
+  if (!v.is_number_integer()) Wrong(name, "an integer");
+  auto wide = v.get<std::int64_t>();
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+    Wrong(name, "a 32-bit integer");
+  if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max())
+    Wrong(name, "a 32-bit integer");
+  return std::int32_t(wide);
+}
+bool ReadBool(const json& v, std::string_view name) {
+  if (!v.is_boolean()) Wrong(name, "true or false");
+  return v.get<bool>();
+}
+float ReadFloat(const json& v, std::string_view name) {
+  if (!v.is_number()) Wrong(name, "a number");
+  return v.get<float>();
+}
+template <class E>
+E ReadEnum(const json& v, std::string_view name) {
+  if (!v.is_string()) Wrong(name, "a value name");
+  auto value = EnumFromName<E>(v.get<std::string>());
+  if (!value) Wrong(name, "a known value name");
+  return *value;
+}
+
+template <class T, class F>
+void Set(const json& j, std::string_view name, T& field, F read) {
+  if (const json* v = Member(j, name)) field = read(*v, name);
+}
+
+std::optional<ProjectInfo> ReadProjectInfo(const json& v, std::string_view name) {
+  if (v.is_null()) return std::nullopt;
+  if (!v.is_object()) Wrong(name, "a project record");
+  ProjectInfo info;
+  Set(v, "ProjectName", info.ProjectName, ReadText);
+  Set(v, "Brand", info.Brand, ReadEnum<Brands>);
+  Set(v, "Category", info.Category, ReadEnum<ProjectCategory>);
+  Set(v, "BundleIdentifier", info.BundleIdentifier, ReadText);
+  Set(v, "Version", info.Version, ReadText);
+  Set(v, "BuildCode", info.BuildCode, ReadInt);
+  return info;
+}
+
+// Pictures are named by resource path; a path that resolves to no picture reads as none.
+std::shared_ptr<const engine::Picture> ReadPicture(const json& v, std::string_view name) {
+  if (v.is_null()) return nullptr;
+  std::string path = ReadText(v, name);
+  if (!engine::Engine::HasCurrent()) return nullptr;
+  return engine::Resources::LoadPicture(path);
+}
+
+template <class T, class F>
+std::vector<T> ReadList(const json& v, std::string_view name, F readItem) {
+  if (!v.is_array()) Wrong(name, "a list");
+  std::vector<T> out;
+  for (const json& item : v) out.push_back(readItem(item, name));
+  return out;
+}
+
+AdPlacements ReadPlacement(const json& v, std::string_view name) {
+  if (!v.is_object()) Wrong(name, "a list of placement rows");
+  AdPlacements row;
+  Set(v, "Use", row.Use, ReadBool);
+  Set(v, "PlacementName", row.PlacementName, ReadEnum<PlacementNames>);
+  Set(v, "PlacementType", row.PlacementType, ReadEnum<PlacementTypes>);
+  return row;
+}
+
+std::optional<ProjectInfo>* RecordFor(LMRSettings& s, Platforms platform) {
+  switch (platform) {
+    case Platforms::Google: return &s.ProjectData_Google;
+    case Platforms::Apple: return &s.ProjectData_Apple;
+    case Platforms::Amazon: return &s.ProjectData_Amazon;
+    case Platforms::UDP: return &s.ProjectData_UDP;
+  }
+  return nullptr;  // a value outside the enumeration
+}
+}  // namespace
+
+// [SECTION] Rows from the backend
+
+void from_json(const json& j, AdPlacementsServer& row) {
+  if (!j.is_object()) Wrong("Data", "a list of placement rows");
+  row = AdPlacementsServer{};
+  Set(j, "Placement", row.Placement, ReadText);
+  Set(j, "PlacementType", row.PlacementType, ReadText);
+  Set(j, "Use", row.Use, ReadInt);
+}
+
+// [SECTION] The instance
+
+std::optional<LMRSettings> LMRSettings::FromAssetText(std::string_view text) {
+  json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  LMRSettings s;
+  try {
+    Set(j, "UserSignature", s.UserSignature, ReadText);
+    Set(j, "ProjectID", s.ProjectID, ReadInt);
+    Set(j, "Platform", s.Platform, ReadEnum<Platforms>);
+    Set(j, "ProjectOrientation", s.ProjectOrientation, ReadEnum<Orientation>);
+    Set(j, "ProjectData_Google", s.ProjectData_Google, ReadProjectInfo);
+    Set(j, "ProjectData_Apple", s.ProjectData_Apple, ReadProjectInfo);
+    Set(j, "ProjectData_Amazon", s.ProjectData_Amazon, ReadProjectInfo);
+    Set(j, "ProjectData_UDP", s.ProjectData_UDP, ReadProjectInfo);
+    Set(j, "AppleID", s.AppleID, ReadText);
+    Set(j, "Icon", s.Icon, ReadPicture);
+    Set(j, "EnableAdvertisements", s.EnableAdvertisements, ReadBool);
+    Set(j, "EnableTestAds", s.EnableTestAds, ReadBool);
+    Set(j, "EnableCrossPromo", s.EnableCrossPromo, ReadBool);
+    Set(j, "CampaignType", s.CampaignType, ReadEnum<::CampaignType>);
+    Set(j, "ReceiveUniversalAds", s.ReceiveUniversalAds, ReadEnum<::CampaignType>);
+    Set(j, "EnableLogs", s.EnableLogs, ReadBool);
+    Set(j, "RateUs_Google", s.RateUs_Google, ReadText);
+    Set(j, "RateUs_Amazon", s.RateUs_Amazon, ReadText);
+    Set(j, "RateUs_Apple", s.RateUs_Apple, ReadText);
+    Set(j, "MoreGames_Google", s.MoreGames_Google, ReadText);
+    Set(j, "MoreGames_Amazon", s.MoreGames_Amazon, ReadText);
+    Set(j, "MoreGames_Apple", s.MoreGames_Apple, ReadText);
+    Set(j, "SocialMedia_Facebook", s.SocialMedia_Facebook, ReadText);
+    Set(j, "SocialMedia_Instagram", s.SocialMedia_Instagram, ReadText);
+    Set(j, "SocialMedia_Youtube", s.SocialMedia_Youtube, ReadText);
+    Set(j, "PromoText_1", s.PromoText_1, ReadText);
+    Set(j, "PromoText_2", s.PromoText_2, ReadText);
+    Set(j, "PromoText_3", s.PromoText_3, ReadText);
+    if (const json* v = Member(j, "InterstitialAds")) {
+      for (auto& pic : ReadList<std::shared_ptr<const engine::Picture>>(*v, "InterstitialAds", ReadPicture))
+        if (pic) s.InterstitialAds.push_back(std::move(pic));
+    }
+    if (const json* v = Member(j, "InterstitialVideoAds"))
+      s.InterstitialVideoAds = ReadList<std::string>(*v, "InterstitialVideoAds", ReadText);
+    if (const json* v = Member(j, "VideoAds")) s.VideoAds = ReadList<std::string>(*v, "VideoAds", ReadText);
+    Set(j, "EnableGameStore", s.EnableGameStore, ReadBool);
+    Set(j, "FadeTransition", s.FadeTransition, ReadBool);
+    Set(j, "FadeSpeed", s.FadeSpeed, ReadFloat);
+    Set(j, "DefaultTimeScale", s.DefaultTimeScale, ReadFloat);
+    Set(j, "PauseTimeScale", s.PauseTimeScale, ReadFloat);
+    Set(j, "LockLevels", s.LockLevels, ReadBool);
+    Set(j, "PlayableLevels", s.PlayableLevels, ReadInt);
+    Set(j, "LockPlayers", s.LockPlayers, ReadBool);
+    Set(j, "TotalPlayers", s.TotalPlayers, ReadInt);
+    if (const json* v = Member(j, "AdPlacement")) s.AdPlacement = ReadList<AdPlacements>(*v, "AdPlacement", ReadPlacement);
+    Set(j, "ProjectStage", s.ProjectStage, ReadEnum<Stage>);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return s;
+}
+
+LMRSettings& LMRSettings::Instance() {
+  if (instance_) return *instance_;
+  std::optional<LMRSettings> loaded;
+  if (engine::Engine::HasCurrent())
+    if (auto text = engine::Resources::LoadSettingsText(kAssetPath)) loaded = FromAssetText(*text);
+  instance_ = std::make_unique<LMRSettings>(loaded ? std::move(*loaded) : LMRSettings{});
+  return *instance_;
+}
+
+void LMRSettings::ResetInstance() { instance_.reset(); }
+
+// [SECTION] Accessors keyed by the platform
+
+std::optional<ProjectInfo> LMRSettings::GetProjectInfoExplicit(Platforms platform) {
+  if (auto* record = RecordFor(Instance(), platform)) return *record;
+  return ProjectInfo{};
+}
+
+Brands LMRSettings::GetBrand() {
+  auto* record = RecordFor(Instance(), GetPlatform());
+  if (!record) return Brands::Fernhollow;
+  return record->has_value() ? (*record)->Brand : ProjectInfo{}.Brand;
+}
+
+std::optional<std::string> LMRSettings::GetRateUsURL() {
+  const LMRSettings& s = Instance();
+  switch (s.Platform) {
+    case Platforms::Google: return s.RateUs_Google;
+    case Platforms::Apple: return s.RateUs_Apple;
+    case Platforms::Amazon: return s.RateUs_Amazon;
+    case Platforms::UDP: return std::string("UPD RateUs");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LMRSettings::GetMoreGamesURL() {
+  const LMRSettings& s = Instance();
+  switch (s.Platform) {
+    case Platforms::Google: return s.MoreGames_Google;
+    case Platforms::Apple: return s.MoreGames_Apple;
+    case Platforms::Amazon: return s.MoreGames_Amazon;
+    case Platforms::UDP: break;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<const engine::Picture> LMRSettings::GetBrandLogo() {
+  std::string path(kBrandLogoFolder);
+  path.append(EnumName(GetBrand()));
+  return engine::Resources::LoadPicture(path);
+}
+
+std::optional<AdPlacements> LMRSettings::GetPlacementByName(PlacementNames placementName) {
+  for (const AdPlacements& row : Instance().AdPlacement)
+    if (row.PlacementName == placementName) return row;
+  return std::nullopt;
+}
+
+// [SECTION] Overrides
+
+void LMRSettings::OverrideProjectSettings(bool enableTestAds, bool enableAdvertismenets, bool enableCrosspromo,
+                                          bool enableLogs, ::CampaignType campaignType,
+                                          ::CampaignType campaignOverride) {
+  LMRSettings& s = Instance();
+  s.EnableTestAds = enableTestAds;
+  s.EnableAdvertisements = enableAdvertismenets;
+  s.EnableCrossPromo = enableCrosspromo;
+  s.EnableLogs = enableLogs;
+  s.CampaignType = campaignType;
+  s.ReceiveUniversalAds = campaignOverride;
+}
+
+void LMRSettings::OverridePlacements(std::vector<AdPlacements> placements) { Instance().AdPlacement = std::move(placements); }
+
+void LMRSettings::OverrideSharedData() {
+  const LMRSettings& s = Instance();
+  // A platform without a record counts as an empty record (brand and category 0), so
+  // a settings asset that lacks one refreshes to the defaults instead of failing.
+  ProjectInfo info = GetProjectInfo().value_or(ProjectInfo{});
+  SharedUtils::ProjectID = s.ProjectID;
+  SharedUtils::Signature = s.UserSignature;
+  SharedUtils::EnableLogs = s.EnableLogs;
+  SharedUtils::TestAds = s.EnableTestAds;
+  SharedUtils::Brand = info.Brand;
+  SharedUtils::GameOrientation = s.ProjectOrientation;
+  SharedUtils::Platform = s.Platform == Platforms::UDP ? Platforms::Google : s.Platform;
+  SharedUtils::Category = info.Category;
+  QNSettings::SetPlatform(s.Platform);
+  QNSettings::SetLogs(s.EnableLogs);
+  QNSettings::SetBrand(info.Brand);
+}
+
+void LMRSettings::ResetAdvertisementsData() {
+  LMRSettings& s = Instance();
+  s.Icon.reset();
+  s.InterstitialAds.clear();
+  s.InterstitialAds.shrink_to_fit();
+  s.InterstitialVideoAds.clear();
+  s.InterstitialVideoAds.shrink_to_fit();
+  s.VideoAds.clear();
+  s.VideoAds.shrink_to_fit();
+}
+
+// [SECTION] Editing helpers
+
+void LMRSettings::CopyGoogleSettingstoOthers() {
+  if (!ProjectData_Google) return;
+  if (Platform != Platforms::Apple && Platform != Platforms::Amazon && Platform != Platforms::UDP) return;
+  const ProjectInfo& g = *ProjectData_Google;
+  *RecordFor(*this, Platform) = ProjectInfo(g.ProjectName, g.Brand, g.Category, g.BundleIdentifier);
+}
+
+void LMRSettings::ResetAllSettings() {
+  ProjectData_Google = ProjectInfo{};
+  ProjectData_Apple = ProjectInfo{};
+  ProjectData_Amazon = ProjectInfo{};
+  ProjectData_UDP = ProjectInfo{};
+  AppleID.clear();
+}
+
+bool LMRSettings::ValidateSignature(const std::optional<std::string>& signature, std::string& errorMessage) {
+  if (!signature || signature->empty()) {
+    errorMessage = "Please provide your user signature !";
+    return false;
+  }
+  // Characters, not bytes: UTF-8 continuation bytes do not count.
+  std::size_t length = 0;
+  for (unsigned char c : *signature)
+    if ((c & 0xC0) != 0x80) ++length;
+  if (length >= 35 && length <= 55) return true;
+  errorMessage = "Please provide a valid user signature !";
+  return false;
+}

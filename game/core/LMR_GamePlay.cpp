@@ -1,0 +1,333 @@
+#include "game/core/LMR_GamePlay.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "game/core/GameManager.h"
+#include "game/core/LMRSettings.h"
+#include "game/core/LMR_InterfaceController.h"
+#include "game/core/SaveData.h"
+#include "game/mediation/AdsManager.h"
+
+namespace {
+
+void SetShown(const engine::Ref<engine::GameObject>& obj, bool shown) {
+  if (engine::GameObject* o = obj.Get()) o->SetActive(shown);
+}
+
+void SetText(const engine::Ref<LevelText>& label, const std::string& text) {
+  if (LevelText* t = label.Get()) t->SetText(text);
+}
+
+// Coin sums stay inside 32 bits instead of overflowing (a huge BaseAmount or score).
+std::int32_t Clamp32(std::int64_t v) {
+  return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+engine::Delegate<> InitializeDelegate(LMR_GamePlay* self) {
+  return engine::Delegate<>(self, &LMR_GamePlay::InitializeController);
+}
+
+}  // namespace
+
+// [SECTION] Level start
+
+void LMR_GamePlay::OnEnable() {
+  GameManager& gm = GameManager::Instance();
+  gm.OnGameInitialized += InitializeDelegate(this);
+  subscribed_ = true;
+  gm.InitializeGame();  // raises the event: InitializeController runs now
+  gm.InitializeGC();
+  AdsManager::HideBanner();
+  AdsManager::HideCrosspromoVideo();
+  PlayMusicForLevel();
+  AdsManager::LevelStartEvent(currentLevel);
+  AdsManager::SceneLoadEvent(EnumName(Scenes::GamePlay), currentLevel);
+}
+
+void LMR_GamePlay::OnDisable() {
+  // The game manager outlives this component: never leave it a delegate to a dead one.
+  if (subscribed_) GameManager::Instance().OnGameInitialized -= InitializeDelegate(this);
+  subscribed_ = false;
+}
+
+void LMR_GamePlay::InitializeController() {
+  GameManager& gm = GameManager::Instance();
+  gm.OnGameInitialized -= InitializeDelegate(this);
+  subscribed_ = false;
+
+  // Variables
+  gm.Score = 0;
+  startCounter = 3;
+  rewardAmount = 0;
+  GameEnded = false;
+  if (SaveData* record = SaveData::Instance.get()) {
+    currentSublevel = record->SubLevel;
+    currentLevel = record->Level;
+  }
+  currentPlayer = gm.CurrentPlayer;
+
+  // Screen
+  SetShown(PauseDialogue, false);
+  SetShown(ExitDialogue, false);
+  SetShown(GameLooseDialogue, false);
+  SetShown(GameWinDialogue, false);
+  SetShown(ReviveButton, false);
+  SetShown(RewardPanel, false);
+  if (EnableSublevelSystem) ShowStoredLevel();
+  SetShown(GameWinMenuButton, true);
+  SetShown(GameWinNextButton, EnableSublevelSystem);
+  if (EnableStartCounter) {
+    SetShown(StartCounterObject, true);
+    StartRoutine(StartCounterRoutine());
+  } else {
+    SetShown(StartCounterObject, false);
+  }
+  SetShown(ScorePanel, EnableScoring);
+
+  ActivateCharacter();
+}
+
+void LMR_GamePlay::ActivateCharacter() {
+  if (Players.empty()) {
+    engine::Log::Error("No Players have been assigned in the inspector !");
+    return;
+  }
+  if (DeactivateOnStart)
+    for (const PlayerAttributes& p : Players) SetShown(p.PlayerObject, false);
+  if (currentPlayer < 0 || std::size_t(currentPlayer) >= Players.size()) {
+    engine::Log::Error("Lumora: character index " + std::to_string(currentPlayer) + " is not among the " +
+                       std::to_string(Players.size()) + " assigned players; none is activated");
+    return;
+  }
+  currentPlayerObj = Players[std::size_t(currentPlayer)].PlayerObject;
+  SetShown(currentPlayerObj, true);
+  engine::GameObject* character = currentPlayerObj.Get();
+  if (!RandomSpawn || !character) return;
+  if (SpawnPoints.empty()) {
+    engine::Log::Error("Lumora: random spawn is on but no spawn points are assigned");
+    return;
+  }
+  int index = engine::Random::Range(0, int(SpawnPoints.size()));
+  if (engine::GameObject* point = SpawnPoints[std::size_t(index)].Get())
+    character->transform()->SetPositionAndRotation(point->transform()->position(), point->transform()->rotation());
+}
+
+void LMR_GamePlay::ShowStoredLevel() {
+  if (SaveData* record = SaveData::Instance.get()) SetText(SubCurrentLevel, std::to_string(record->Level));
+}
+
+engine::Routine LMR_GamePlay::StartCounterRoutine() {
+  startCounter = 3;
+  SetText(StartCounterText, std::to_string(startCounter));
+  while (true) {
+    co_await engine::RealSeconds(1.0);
+    const std::int32_t before = startCounter;
+    --startCounter;
+    if (before == 0) {
+      SetShown(StartCounterObject, false);
+      GameManager::Instance().StartCounterComplete();
+    } else if (startCounter == 0) {
+      SetText(StartCounterText, "GO");
+    } else {
+      SetText(StartCounterText, std::to_string(startCounter));
+    }
+    if (startCounter <= -1) break;
+  }
+}
+
+// [SECTION] Win and loss
+
+void LMR_GamePlay::GameWin() {
+  if (GameEnded) return;
+  GameEnded = true;
+  if (EnableSublevelSystem) {
+    const std::int32_t n = currentSublevel + 1;
+    if (n > TotalSubLevels) return;
+    currentSublevel = n;
+    if (SaveData* record = SaveData::Instance.get()) record->SubLevel = n;
+    ShowStoredLevel();
+  }
+  GameManager& gm = GameManager::Instance();
+  StoreReviewCheck();
+  ++gm.PlayCount;
+  AdsManager::LevelCompletedEvent(currentLevel);
+  StartRoutine(WinRoutine());
+  PauseMusic();
+  PlaySound(SoundType::LevelComplete);
+}
+
+engine::Routine LMR_GamePlay::WinRoutine() {
+  co_await engine::Seconds(GameWinDelay);
+  SetShown(GameWinDialogue, true);
+  if (!IsSublevelCompleted())
+    if (SaveData* record = SaveData::Instance.get()) record->Level = Clamp32(std::int64_t(record->Level) + 1);
+  if (EnableRewardSystem) CalculateRewards(true);
+  LMR_SaveSystem::SaveProgress();
+  if (IsDue(currentWinCounter, LevelWinCounter)) AdsManager::ShowAds(PlacementNames::LevelComplete);
+  ++currentWinCounter;
+}
+
+bool LMR_GamePlay::IsSublevelCompleted() {
+  SaveData* record = SaveData::Instance.get();
+  if (!record) return true;  // no record: nothing to advance
+  if (currentSublevel != TotalSubLevels) return true;
+  record->SubLevel = 0;
+  return false;
+}
+
+void LMR_GamePlay::GameLoose() {
+  if (GameEnded) return;
+  GameEnded = true;
+  PauseMusic();
+  PlaySound(SoundType::LevelFailed);
+  StartRoutine(LooseRoutine());
+  if (EnableReviveSystem && AdsManager::IsRewardVideoAvailable()) {
+    SetShown(ReviveButton, true);
+    StartRoutine(ReviveRoutine());
+  } else {
+    SetShown(ReviveButton, false);
+  }
+  GameManager& gm = GameManager::Instance();
+  StoreReviewCheck();
+  ++gm.PlayCount;
+  AdsManager::LevelFailedEvent(currentLevel);
+}
+
+engine::Routine LMR_GamePlay::LooseRoutine() {
+  co_await engine::Seconds(GameLooseDelay);
+  SetShown(GameLooseDialogue, true);
+  if (EnableRewardSystem) CalculateRewards(false);
+  if (IsDue(currentLooseCounter, LevelLooseCounter)) AdsManager::ShowAds(PlacementNames::LevelFailed);
+  ++currentLooseCounter;
+}
+
+engine::Routine LMR_GamePlay::ReviveRoutine() {
+  reviveCounter = ReviveCountdown;
+  SetReviveFill();
+  while (true) {
+    co_await engine::Seconds(1.0);
+    --reviveCounter;
+    SetReviveFill();
+    // "<= -1" rather than "== -1": a ReviveCountdown below 0 still ends the offer.
+    if (reviveCounter <= -1) {
+      SetShown(ReviveButton, false);
+      break;
+    }
+  }
+}
+
+void LMR_GamePlay::SetReviveFill() {
+  LevelFillImage* fill = ReviveFill.Get();
+  if (!fill) return;
+  // A ReviveCountdown of 0 would divide by zero: the offer then shows as empty.
+  float amount = ReviveCountdown > 0 ? float(reviveCounter) / float(ReviveCountdown) : 0.0f;
+  fill->SetFillAmount(std::clamp(amount, 0.0f, 1.0f));
+}
+
+// [SECTION] Rewards
+
+void LMR_GamePlay::CalculateRewards(bool win) {
+  if (win) {
+    if (GameReward.MultiplierCondition == RewardMultipliers::Level)
+      rewardAmount = Clamp32(std::int64_t(currentLevel) * GameReward.BaseAmount);
+    else if (GameReward.MultiplierCondition == RewardMultipliers::Score)
+      rewardAmount = Clamp32(std::int64_t(GameManager::Instance().Score) * GameReward.BaseAmount);
+  } else {
+    rewardAmount = GameReward.BaseAmount;
+  }
+  if (SaveData* record = SaveData::Instance.get()) record->Coins = Clamp32(std::int64_t(record->Coins) + rewardAmount);
+  LMR_SaveSystem::SaveProgress();
+  SetText(RewardText, std::to_string(rewardAmount));
+  SetShown(RewardPanel, true);
+}
+
+void LMR_GamePlay::OverrideRewardsValue(std::int32_t rewardVal) { SetText(RewardText, std::to_string(rewardVal)); }
+
+void LMR_GamePlay::UpdateScore() { SetText(ScoreText, std::to_string(GameManager::Instance().Score)); }
+
+// [SECTION] Frequencies
+
+bool LMR_GamePlay::IsDue(std::int32_t count, std::int32_t k) {
+  const std::int64_t magnitude = std::llabs(std::int64_t(k));  // no overflow for INT32_MIN
+  if (magnitude == 0) return count == 0;
+  return std::int64_t(count) % magnitude == 0;
+}
+
+bool LMR_GamePlay::StoreReviewCheck() {
+  if (!IsDue(GameManager::Instance().PlayCount, RateCounter)) return false;
+  // NATIVE SERVICES SLOT: ask the native-services kit's store-review prompt to show now.
+  // The kit is not part of this build yet, so the request goes nowhere.
+  return true;
+}
+
+// [SECTION] Buttons
+
+void LMR_GamePlay::PauseGame() {
+  AdsManager::ShowAds(PlacementNames::PauseScreen);
+  PlayButtonSound();
+  SetShown(PauseDialogue, true);
+  PauseMusic();
+  engine::Time::timeScale = LMRSettings::GetPauseTimeScale();
+}
+
+void LMR_GamePlay::ResumeGame() {
+  engine::Time::timeScale = LMRSettings::GetDefaultTimeScale();
+  PlayButtonSound();
+  SetShown(PauseDialogue, false);
+  ResumeMusic();
+}
+
+void LMR_GamePlay::ReloadGame() { ResumeGame(); }
+
+void LMR_GamePlay::NextLevel() {
+  LMR_InterfaceController* ui = LMR_InterfaceController::Instance();
+  if (!ui) {
+    engine::Log::Error("Lumora: no interface controller is registered to start the next level");
+    return;
+  }
+  ui->ReloadGamePlay();
+}
+
+void LMR_GamePlay::LoadMainMenu() {
+  engine::SceneManager::LoadScene(static_cast<int>(Scenes::MainMenu));
+  if (LMR_InterfaceController* ui = LMR_InterfaceController::Instance()) ui->StartMainMenu(Scenes::GamePlay);
+}
+
+void LMR_GamePlay::OpenSettingsScreen() {
+  PlayButtonSound();
+  SetShown(SettingsScreen, true);
+}
+
+void LMR_GamePlay::IncreaseTime() { GameTime = Clamp32(std::int64_t(GameTime) + 30); }
+
+// [SECTION] Sound
+// SOUND CONTROLLER SLOT: each of these asks GameManager::IsSFXControllerAvailable() and
+// then calls LMR_SFXController's Instance (CrossFadeMusicLoop(GamePlayMusic),
+// PauseMusicLoop, ResumMusicLoop, PlaySingleSFX). The sound controller is not part of
+// this build yet, so the check is false and nothing plays, as without a controller.
+
+void LMR_GamePlay::PlayButtonSound() { PlaySound(SoundType::ButtonPressed); }
+
+void LMR_GamePlay::PauseMusic() {
+  if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+}
+
+void LMR_GamePlay::ResumeMusic() {
+  if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+}
+
+void LMR_GamePlay::PlayMusicForLevel() {
+  if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+}
+
+void LMR_GamePlay::PlaySound(SoundType) {
+  if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+}
