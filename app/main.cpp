@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/core/GameManager.h"
 
 namespace {
 
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
   });
   RegisterScenes();
   engine.LoadSceneNow(0);
+
+  // [SECTION] Framework start: the game manager's first access refreshes the shared
+  // values, and initialising loads the progress record (or writes SavedGame.json).
+  GameManager::Instance().InitializeGame();
+  // [END SECTION] Framework start
+
   engine.Run(opt.seconds);
   engine::Log::Info("boatgame ran " + std::to_string(engine::Time::frameCount) + " frames");
   return 0;

@@ -1,0 +1,16 @@
+# A headless run of the game leaves the progress file, with its digest, in the data folder.
+# cmake -DBOATGAME=<exe> -DDATA_DIR=<dir> -P HeadlessRunLeavesSave.cmake
+file(REMOVE_RECURSE ${DATA_DIR})
+execute_process(COMMAND ${BOATGAME} --headless --data-dir ${DATA_DIR} --seconds 3 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "boatgame exited with ${rc}")
+endif()
+if(NOT EXISTS ${DATA_DIR}/SavedGame.json)
+  message(FATAL_ERROR "no SavedGame.json in ${DATA_DIR}")
+endif()
+file(READ ${DATA_DIR}/SavedGame.json text)
+string(JSON hash GET "${text}" hashOfSaveData)
+string(LENGTH "${hash}" length)
+if(NOT length EQUAL 64)
+  message(FATAL_ERROR "the save file has no digest: ${text}")
+endif()
