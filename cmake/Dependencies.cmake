@@ -7,6 +7,8 @@ find_package(CURL REQUIRED)
 find_package(glm REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Bullet through CMake's own FindBullet module: Debian's BulletConfig.cmake has relative paths.
+find_package(Bullet MODULE REQUIRED)
 if(BOATGAME_BUILD_TESTS)
   find_package(GTest REQUIRED)
   # Debian ships cpp-httplib compiled; its pkg-config defines make the header match the library.

@@ -1,0 +1,140 @@
+#pragma once
+// The Bullet side of the physics world. Only engine_physics' own sources include this
+// header (it pulls in Bullet); nothing outside engine/physics may.
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// What a Bullet collision object's user index says its user pointer is.
+enum ObjectKind : int { kBodyObject = 1, kStaticObject = 2 };
+
+struct BodyState;
+
+struct ColliderState {
+  Collider* component = nullptr;
+  BodyState* owner = nullptr;   // null: static
+  bool bound = false;           // owner resolved since the collider was enabled
+  std::unique_ptr<btCollisionShape> shape;  // built for builtScale
+  bool shapeDirty = true;
+  Vector3 builtScale{1, 1, 1};
+  std::unique_ptr<btCollisionObject> staticObject;  // when static
+  bool staticInWorld = false;
+  int layer = 0;
+  // Last placement given to Bullet: world (static) or relative to the owner (child).
+  Vector3 placedPosition{0, 0, 0};
+  Quaternion placedRotation{1, 0, 0, 0};
+};
+
+struct JointState {
+  Joint* component = nullptr;
+  BodyState* a = nullptr;  // own body
+  BodyState* b = nullptr;  // connected body; null: the world
+  std::unique_ptr<btTypedConstraint> constraint;
+  bool wanted = false;   // both bodies present and one of them dynamic
+  bool inWorld = false;
+};
+
+struct BodyState {
+  Rigidbody* component = nullptr;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderState*> colliders;  // compound children, in this order
+  bool direct = false;   // the body uses colliders[0]'s shape itself (no compound)
+  bool rebuild = true;   // shape, mass, flags or filters must be rebuilt
+  bool zeroVelocityOnRebuild = false;
+  bool inWorld = false;
+  int layer = 0;
+  int depth = 0;
+  bool written = false;  // writtenPosition/Rotation hold what the last step wrote
+  Vector3 writtenPosition{0, 0, 0};
+  Quaternion writtenRotation{1, 0, 0, 0};
+  Vector3 stepStartPosition{0, 0, 0};
+  float appliedDrag = -1, appliedAngularDrag = -1, appliedDt = -1;
+  std::vector<JointState*> joints;
+};
+
+struct WorldImpl {
+  WorldImpl();
+  ~WorldImpl();
+
+  // [SECTION] Registration (component OnEnable / OnDisable)
+  void AddBody(Rigidbody* rb);
+  void RemoveBody(Rigidbody* rb);
+  void AddCollider(Collider* c);
+  void RemoveCollider(Collider* c);
+  void AddJoint(Joint* j);
+  void RemoveJoint(Joint* j);
+  void MarkColliderDirty(ColliderState* cs);
+
+  // [SECTION] Stepping
+  // Binds new colliders, rebuilds changed bodies, joints and filters.
+  void SyncStructure();
+  void Step(float dt);
+
+  bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, LayerMask mask);
+  Rigidbody* BodyOf(const ColliderState* cs) const { return cs->owner ? cs->owner->component : nullptr; }
+
+  // [SECTION] Internals
+  BodyState* FindOwner(Collider* c) const;
+  void Bind(ColliderState* cs);
+  void DetachShapes(BodyState* bs);  // out of the world, on the placeholder shape
+  void BuildShape(ColliderState* cs);
+  void RebuildBody(BodyState* bs);
+  void UpdateMembership(BodyState* bs, bool want);
+  void AddToWorld(BodyState* bs);
+  void RemoveFromWorld(BodyState* bs);
+  void SyncStatic(ColliderState* cs);
+  void RemoveStatic(ColliderState* cs);
+  void DestroyConstraint(JointState* js);
+  void SyncJoints();
+  void SyncTransforms(float dt);
+  void WriteBack();
+  void CollectContacts();
+  void DispatchContacts();
+  Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
+  void ColliderFrame(const Collider* c, Vector3& position, Quaternion& rotation) const;
+  LayerMask GroupOf(const BodyState* bs) const;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<btOverlapFilterCallback> pairFilter;
+  std::unique_ptr<btSphereShape> placeholder;  // shape of bodies without colliders
+
+  std::array<LayerMask, kLayerCount> layerMasks;
+  Vector3 gravity{0, -9.81f, 0};
+  bool structureDirty = true;
+  bool filtersDirty = false;
+
+  std::vector<std::unique_ptr<BodyState>> bodies;
+  std::vector<std::unique_ptr<ColliderState>> colliders;
+  std::vector<std::unique_ptr<JointState>> joints;
+  std::vector<BodyState*> writeOrder;  // parents before children
+
+  struct Contact {
+    Ref<Collider> a, b;
+    Vector3 point;
+    Vector3 normalOnB;  // from b towards a
+    Vector3 velocityA, velocityB;
+  };
+  std::vector<Contact> contacts;
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,40 @@
+#pragma once
+// The sea as a component: the one place the wave field lives. Buoyancy floats bodies
+// on it, and the water renderer draws the same surface by reading `waves` (or
+// SurfaceHeightAt) from this component. Header-only and free of Bullet, so
+// engine/render can include it without linking engine_physics.
+//
+// The surface at world (x, z) is the object's world y plus the wave field's height
+// there at the current game time. The waves are fixed in the world: moving the water
+// object along x or z (it follows the player's boat) does not move them.
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Waves.h"
+
+namespace engine {
+
+class WaterVolume final : public Component {
+ public:
+  WaterVolume() = default;
+  explicit WaterVolume(WaveField field) : waves(field) {}
+
+  WaveField waves;
+  float density = 1000.0f;  // kg/m³, for models that want it (Buoyancy uses ratios)
+
+  // World y of the surface at (x, z) at `time` game seconds (default: now).
+  float SurfaceHeightAt(float x, float z, double time) const {
+    return transform()->position().y + waves.HeightAt(x, z, time);
+  }
+  float SurfaceHeightAt(float x, float z) const { return SurfaceHeightAt(x, z, Time::time); }
+  Vector3 SurfaceNormalAt(float x, float z) const {
+    float n[3];
+    waves.NormalAt(x, z, Time::time, n);
+    return Vector3(n[0], n[1], n[2]);
+  }
+
+  // The first live water volume of the loaded scenes, or null.
+  static WaterVolume* Main() { return FindObjectOfType<WaterVolume>(); }
+};
+
+}  // namespace engine

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+using namespace engine;
+
+namespace {
+
+// One physics step per frame keeps step counts and frame counts the same.
+EngineDef OneStepPerFrame() { return EngineDef{.realStepSeconds = 0.02}; }
+
+// Writes the frame number and the other object's name of every collision-stay call.
+class ContactLog : public Component {
+ public:
+  struct Entry {
+    long frame;
+    std::string other;
+    Vector3 normal;
+  };
+  std::vector<Entry> entries;
+  int CountWith(const std::string& other) const {
+    int n = 0;
+    for (const auto& e : entries) n += e.other == other;
+    return n;
+  }
+
+ protected:
+  void OnCollisionStay(const Collision& c) override {
+    entries.push_back({Time::frameCount, c.gameObject->name(), c.normal});
+  }
+};
+
+GameObject* StaticBox(const char* name, Vector3 position, Vector3 size, int layer = 0) {
+  GameObject* o = GameObject::Create(name);
+  o->transform()->SetPosition(position);
+  o->SetLayer(layer);
+  o->AddComponent<BoxCollider>(size);
+  return o;
+}
+
+Rigidbody* Bullet(Vector3 position, Vector3 direction, float speed) {
+  GameObject* o = GameObject::Create("Bullet");
+  o->transform()->SetPositionAndRotation(position, QuaternionLookRotation(direction));
+  o->AddComponent<SphereCollider>(0.05f);
+  auto* rb = o->AddComponent<Rigidbody>(RigidbodyDef{.mass = 0.02f, .useGravity = false});
+  // Launched as the weapons do: an impulse along the bullet's own forward axis.
+  rb->AddRelativeForce(kForward * (0.02f * speed), ForceMode::Impulse);
+  return rb;
+}
+
+}  // namespace
+
+// [SECTION] Continuous collision detection
+
+struct TunnelCase {
+  const char* what;
+  int kind;  // 0 static wall, 1 kinematic wall, 2 gunman capsule on a dynamic boat
+};
+
+class BulletTunnel : public ::testing::TestWithParam<TunnelCase> {};
+
+TEST_P(BulletTunnel, FastBulletStopsAtThinTarget) {
+  Harness h(OneStepPerFrame());
+  GameObject* target = nullptr;
+  switch (GetParam().kind) {
+    case 0:
+      target = StaticBox("Target", {0, 0, 10}, {2, 2, 0.04f});
+      break;
+    case 1:
+      target = StaticBox("Target", {0, 0, 10}, {2, 2, 0.04f});
+      target->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+      break;
+    case 2: {
+      GameObject* boat = StaticBox("Boat", {0, -1.5f, 10}, {2, 0.5f, 4});
+      boat->AddComponent<Rigidbody>(RigidbodyDef{.mass = 200, .useGravity = false});
+      target = GameObject::Create("Target");
+      target->transform()->SetParent(boat->transform());
+      target->transform()->SetLocalPosition({0, 1.5f, 0});
+      target->AddComponent<CapsuleCollider>(0.2f, 1.8f);
+      break;
+    }
+  }
+  auto* log = target->AddComponent<ContactLog>();
+  Rigidbody* bullet = Bullet({0, 0, 0}, kForward, 150);
+  auto* bulletLog = bullet->gameObject()->AddComponent<ContactLog>();
+
+  h.Step(10);  // 3 m per step: the target is 3-4 steps away
+  EXPECT_LT(bullet->position().z, target->transform()->position().z) << GetParam().what;
+  EXPECT_GT(bulletLog->CountWith("Target"), 0) << GetParam().what;
+  EXPECT_GT(log->CountWith("Bullet"), 0) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, BulletTunnel,
+                         ::testing::Values(TunnelCase{"static 4 cm wall", 0}, TunnelCase{"kinematic 4 cm wall", 1},
+                                           TunnelCase{"gunman on a boat", 2}),
+                         [](const auto& info) { return std::to_string(info.param.kind); });
+
+// [SECTION] Ray casts
+
+TEST(Raycast, HonoursTheLayerMaskAndReportsTheMaximumOnAMiss) {
+  Harness h(OneStepPerFrame());
+  StaticBox("Near", {0, 0, 5}, {1, 1, 1}, 8);
+  GameObject* boat = StaticBox("Boat", {0, 0, 10}, {1, 1, 1}, 9);
+  boat->AddComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+  GameObject* cabin = StaticBox("Cabin", {0, 0, 9}, {1, 1, 1}, 10);  // a compound child
+  cabin->transform()->SetParent(boat->transform());
+
+  struct Case {
+    LayerMask mask;
+    const char* object;  // null: a miss
+    float distance;
+  };
+  const Case cases[] = {
+      {Physics::kAllLayers, "Near", 4.5f},
+      {1u << 9 | 1u << 10, "Cabin", 8.5f},
+      {1u << 9, "Boat", 9.5f},
+      {1u << 11, nullptr, 100},
+  };
+  for (int frame = 0; frame < 2; ++frame) {  // before the first step and after it
+    for (const Case& c : cases) {
+      RaycastHit hit;
+      bool got = Physics::Raycast({0, 0, 0}, {0, 0, 2}, hit, 100, c.mask);
+      ASSERT_EQ(got, c.object != nullptr) << c.mask;
+      if (c.object) {
+        EXPECT_EQ(hit.gameObject->name(), c.object);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+        EXPECT_EQ(hit.rigidbody != nullptr, std::string(c.object) != "Near");
+      } else {
+        EXPECT_EQ(hit.distance, 100.0f);
+        EXPECT_EQ(hit.point, Vector3(0, 0, 100));
+        EXPECT_EQ(hit.gameObject, nullptr);
+      }
+    }
+    h.Step();
+  }
+}
+
+TEST(Raycast, FollowsCollidersThatAreDisabledOrMoved) {
+  Harness h(OneStepPerFrame());
+  GameObject* wall = StaticBox("Wall", {0, 0, 5}, {1, 1, 1});
+  auto* col = wall->GetComponent<BoxCollider>();
+  GameObject* lift = StaticBox("Lift", {0, 0, 20}, {1, 1, 1});
+  lift->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, kForward, hit));
+  EXPECT_EQ(hit.gameObject, wall);
+
+  col->SetEnabled(false);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, kForward, hit));
+  EXPECT_EQ(hit.gameObject, lift) << "a disabled collider is out of the world at once";
+
+  lift->transform()->SetPosition({0, 0, 30});
+  h.Step();
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, kForward, hit));
+  EXPECT_NEAR(hit.distance, 29.5f, 1e-3f) << "a kinematic body follows its object";
+
+  wall->SetActive(false);
+  col->SetEnabled(true);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, kForward, hit));
+  EXPECT_EQ(hit.gameObject, lift) << "an inactive object's collider stays out";
+  wall->SetActive(true);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, kForward, hit));
+  EXPECT_EQ(hit.gameObject, wall);
+
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, kForward, hit, 4.0f));
+  EXPECT_EQ(hit.distance, 4.0f);
+}
+
+// [SECTION] Collision-stay callbacks
+
+TEST(CollisionStay, EveryStepWhileTouchingOnBothObjectsAndNotAfter) {
+  Harness h(OneStepPerFrame());
+  GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  auto* groundLog = ground->AddComponent<ContactLog>();
+  GameObject* box = StaticBox("Box", {0, 0.6f, 0}, {1, 1, 1});
+  auto* rb = box->AddComponent<Rigidbody>();
+  auto* boxLog = box->AddComponent<ContactLog>();
+
+  h.Step(40);  // lands and comes to rest
+  ASSERT_FALSE(boxLog->entries.empty());
+  boxLog->entries.clear();
+  groundLog->entries.clear();
+  const long first = Time::frameCount + 1;
+  h.Step(50);
+  ASSERT_EQ(boxLog->entries.size(), 50u);
+  ASSERT_EQ(groundLog->entries.size(), 50u);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(boxLog->entries[size_t(i)].frame, first + i);
+    EXPECT_EQ(boxLog->entries[size_t(i)].other, "Ground");
+    EXPECT_EQ(groundLog->entries[size_t(i)].other, "Box");
+  }
+  // Normals point from the other object to the receiver.
+  EXPECT_GT(boxLog->entries.back().normal.y, 0.99f);
+  EXPECT_LT(groundLog->entries.back().normal.y, -0.99f);
+
+  rb->SetUseGravity(false);
+  box->transform()->SetPosition({0, 3, 0});
+  rb->SetVelocity(Vector3(0));
+  h.Step();  // the step that separates them may still report the old pair
+  boxLog->entries.clear();
+  groundLog->entries.clear();
+  h.Step(20);
+  EXPECT_TRUE(boxLog->entries.empty());
+  EXPECT_TRUE(groundLog->entries.empty());
+}
+
+TEST(CollisionStay, CompoundChildReportsItselfAndReachesItsBody) {
+  Harness h(OneStepPerFrame());
+  GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  auto* groundLog = ground->AddComponent<ContactLog>();
+  GameObject* body = GameObject::Create("Body");
+  body->transform()->SetPosition({0, 1.0f, 0});
+  body->AddComponent<Rigidbody>();
+  auto* bodyLog = body->AddComponent<ContactLog>();
+  GameObject* foot = StaticBox("Foot", {0, 0.4f, 0}, {1, 0.2f, 1});
+  foot->transform()->SetParent(body->transform());
+  auto* footLog = foot->AddComponent<ContactLog>();
+
+  h.Step(60);
+  EXPECT_GT(footLog->CountWith("Ground"), 0);
+  EXPECT_EQ(bodyLog->CountWith("Ground"), footLog->CountWith("Ground"));
+  EXPECT_GT(groundLog->CountWith("Foot"), 0);
+  EXPECT_EQ(groundLog->CountWith("Body"), 0);
+}
+
+TEST(CollisionStay, IgnoredLayersPassThroughEachOther) {
+  Harness h(OneStepPerFrame());
+  StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20}, 4);
+  GameObject* box = StaticBox("Box", {0, 1, 0}, {1, 1, 1}, 5);
+  box->AddComponent<Rigidbody>();
+  Physics::IgnoreLayerCollision(4, 5);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(5, 4));
+  h.Step(60);
+  EXPECT_LT(box->transform()->position().y, -2.0f);
+
+  Physics::IgnoreLayerCollision(4, 5, false);
+  box->transform()->SetPosition({0, 1, 0});
+  box->GetComponent<Rigidbody>()->SetVelocity(Vector3(0));
+  h.Step(60);
+  EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.05f);
+}
+
+// [SECTION] Bodies, forces and constraints
+
+TEST(Rigidbody, FrozenAxesStayFrozenUnderForces) {
+  struct Case {
+    RigidbodyConstraints constraints;
+    Vector3 frozenPosition;  // 1 where the coordinate must not change
+    Vector3 frozenRotation;  // 1 where the angular velocity must stay 0
+  };
+  using C = RigidbodyConstraints;
+  const Case cases[] = {
+      {C::FreezePositionX | C::FreezeRotationY, {1, 0, 0}, {0, 1, 0}},
+      {C::FreezePositionY | C::FreezeRotationX | C::FreezeRotationZ, {0, 1, 0}, {1, 0, 1}},
+      {C::FreezeAll, {1, 1, 1}, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Harness h(OneStepPerFrame());
+    GameObject* o = StaticBox("Body", {1, 2, 3}, {1, 0.5f, 2});
+    auto* rb = o->AddComponent<Rigidbody>(RigidbodyDef{.mass = 2, .constraints = c.constraints});
+    Vector3 start = o->transform()->position();
+    for (int i = 0; i < 50; ++i) {
+      rb->AddForce({30, 30, 30});
+      rb->AddTorque({5, 5, 5});
+      rb->AddForceAtPosition({0, 3, 3}, rb->position() + Vector3(0.5f, 0.2f, 0.7f), ForceMode::Impulse);
+      h.Step();
+      Vector3 p = o->transform()->position();
+      Vector3 w = rb->angularVelocity();
+      for (int a = 0; a < 3; ++a) {
+        if (c.frozenPosition[a] == 1) {
+          EXPECT_EQ(p[a], start[a]) << "axis " << a << " step " << i;
+        }
+        if (c.frozenRotation[a] == 1) {
+          EXPECT_EQ(w[a], 0.0f) << "axis " << a << " step " << i;
+        }
+      }
+    }
+    Vector3 moved = glm::abs(o->transform()->position() - start);
+    Vector3 turn = glm::abs(rb->angularVelocity());
+    for (int a = 0; a < 3; ++a) {
+      if (c.frozenPosition[a] == 0) {
+        EXPECT_GT(moved[a], 1.0f) << "free axis " << a;
+      }
+      if (c.frozenRotation[a] == 0) {
+        EXPECT_GT(turn[a], 0.1f) << "free turn " << a;
+      }
+    }
+  }
+}
+
+TEST(Rigidbody, ImpulseOffCentreSpinsAndCentralImpulseDoesNot) {
+  Harness h(OneStepPerFrame());
+  auto make = [](const char* name, float x) {
+    GameObject* o = StaticBox(name, {x, 0, 0}, {1, 1, 1});
+    return o->AddComponent<Rigidbody>(RigidbodyDef{.mass = 2, .angularDrag = 0, .useGravity = false});
+  };
+  Rigidbody* spun = make("Spun", 0);
+  Rigidbody* pushed = make("Pushed", 10);
+  spun->AddForceAtPosition({0, 0, 4}, spun->position() + Vector3(0.5f, 0, 0), ForceMode::Impulse);
+  pushed->AddForce({0, 0, 4}, ForceMode::Impulse);
+  h.Step();
+  for (Rigidbody* rb : {spun, pushed}) EXPECT_NEAR(rb->velocity().z, 2.0f, 1e-4f);
+  // r × J = (0.5, 0, 0) × (0, 0, 4) = (0, -2, 0); box inertia m(1+1)/12 = 1/3: ω = -6 about y.
+  EXPECT_NEAR(spun->angularVelocity().y, -6.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(pushed->angularVelocity()), 0.0f, 1e-6f);
+  Quaternion before = spun->rotation();
+  h.Step(10);
+  EXPECT_LT(std::abs(glm::dot(before, spun->rotation())), 0.9f) << "the spinning body turns";
+}
+
+TEST(Rigidbody, KinematicSwitchAtRunTime) {
+  Harness h(OneStepPerFrame());
+  GameObject* o = StaticBox("Body", {0, 10, 0}, {1, 1, 1});
+  auto* rb = o->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  h.Step(20);
+  EXPECT_EQ(o->transform()->position(), Vector3(0, 10, 0)) << "kinematic bodies ignore gravity";
+  rb->AddForce({0, 1000, 0});
+  h.Step();
+  EXPECT_EQ(o->transform()->position(), Vector3(0, 10, 0)) << "and forces";
+
+  rb->SetIsKinematic(false);
+  h.Step(25);  // 0.5 s of free fall: 1.2 m
+  EXPECT_NEAR(o->transform()->position().y, 10 - 0.5f * 9.81f * 0.26f, 0.1f);
+  EXPECT_LT(rb->velocity().y, -4.0f);
+
+  rb->SetIsKinematic(true);
+  Vector3 held = o->transform()->position();
+  h.Step(10);
+  EXPECT_EQ(o->transform()->position(), held);
+}
+
+TEST(Rigidbody, DynamicBodyTeleportsWithItsObjectAndKeepsForcesForOneStep) {
+  Harness h(OneStepPerFrame());
+  GameObject* o = StaticBox("Body", {0, 0, 0}, {1, 1, 1});
+  auto* rb = o->AddComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+  h.Step();
+  o->transform()->SetPosition({5, 0, 0});
+  h.Step();
+  EXPECT_EQ(o->transform()->position(), Vector3(5, 0, 0));
+
+  rb->AddForce({0, 0, 50});  // 50 N on 1 kg for one 0.02 s step: 1 m/s
+  h.Step();
+  EXPECT_NEAR(rb->velocity().z, 1.0f, 1e-4f);
+  h.Step(5);
+  EXPECT_NEAR(rb->velocity().z, 1.0f, 1e-4f) << "a continuous force lasts one step";
+}
+
+TEST(Joint, PendulumSwingsAndStaysOnItsAnchor) {
+  Harness h(OneStepPerFrame());
+  GameObject* bob = StaticBox("Bob", {1, 5, 0}, {0.2f, 0.2f, 0.2f});
+  bob->AddComponent<Rigidbody>();
+  // Hinged to the world at (0, 5, 0), about z: swings in the xy plane.
+  auto* joint = bob->AddComponent<Joint>(JointDef{.type = JointType::Hinge,
+                                                  .anchor = {-1, 0, 0},
+                                                  .axis = {0, 0, 1},
+                                                  .lowAngleDegrees = -170,
+                                                  .highAngleDegrees = 170});
+  float lowest = 5;
+  for (int i = 0; i < 100; ++i) {
+    h.Step();
+    lowest = std::min(lowest, bob->transform()->position().y);
+    EXPECT_NEAR(glm::length(bob->transform()->position() - Vector3(0, 5, 0)), 1.0f, 0.02f) << i;
+    EXPECT_NEAR(bob->transform()->position().z, 0.0f, 1e-3f);
+    EXPECT_LT(glm::length(joint->WorldAnchor() - joint->ConnectedWorldAnchor()), 0.02f);
+  }
+  EXPECT_LT(lowest, 4.1f) << "it swung down";
+  EXPECT_TRUE(joint->IsActive());
+}
