@@ -7,6 +7,7 @@ find_package(CURL REQUIRED)
 find_package(glm REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(SDL2 CONFIG REQUIRED)
 # Bullet through CMake's own FindBullet module: Debian's BulletConfig.cmake has relative paths.
 find_package(Bullet MODULE REQUIRED)
 if(BOATGAME_BUILD_TESTS)

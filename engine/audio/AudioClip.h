@@ -1,0 +1,106 @@
+#pragma once
+// Audio clips: immutable PCM sound held in memory as interleaved 32-bit float
+// samples in [-1, 1]. Clips are shared (std::shared_ptr<const AudioClip>): a source
+// and the audio device's mixing thread may hold the same clip, and a clip stays alive
+// as long as anything still plays it.
+//
+//   auto shot = AudioClip::Load("Sounds/Gunshot");          // resource, .wav or .ogg
+//   auto beep = AudioClip::FromSamples("Beep", 44100, 1, samples);
+//
+// Decoding: WAV (PCM 8/16/24/32-bit integer, 32/64-bit float, also in
+// WAVE_FORMAT_EXTENSIBLE) is parsed here; OGG Vorbis goes through libvorbisfile. The
+// format is recognised by its leading bytes, not by the file name. Every failure is
+// logged once as an error and returns null; bad files never crash.
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AudioClip;
+using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+class AudioClip {
+ public:
+  // Limits every clip must meet; decoders refuse data outside them.
+  static constexpr int kMinSampleRate = 1000;
+  static constexpr int kMaxSampleRate = 384000;
+  static constexpr int kMaxChannels = 8;
+  // Longest clip accepted (decoded data of a 30-minute stereo clip at 48 kHz is ~690 MB;
+  // anything longer than this is a broken or hostile file).
+  static constexpr double kMaxSeconds = 30 * 60;
+
+  // [SECTION] Creating clips
+
+  // PCM made in code: interleaved samples, frames = samples.size() / channels. Float
+  // samples are clamped to [-1, 1] and non-finite ones become 0. Null (with an error
+  // log) when the rate, channel count or sample count is unusable.
+  static AudioClipPtr FromSamples(std::string name, int sampleRate, int channels, std::vector<float> samples);
+  static AudioClipPtr FromSamples(std::string name, int sampleRate, int channels, std::span<const std::int16_t> samples);
+  static AudioClipPtr FromSamples(std::string name, int sampleRate, int channels, const std::vector<std::int16_t>& samples) {
+    return FromSamples(std::move(name), sampleRate, channels, std::span<const std::int16_t>(samples));
+  }
+
+  // A WAV or OGG file in memory; `name` names the clip and the log lines.
+  static AudioClipPtr FromMemory(std::string name, const void* data, std::size_t size);
+  // A WAV or OGG file on disk (no resource lookup, no cache, no engine needed).
+  static AudioClipPtr LoadFile(const std::filesystem::path& path);
+  // A clip by resource path, through the current engine's AudioSystem: a clip
+  // registered under the path, else a clip loaded before under it, else the file
+  // "<path>", "<path>.wav" or "<path>.ogg" in the resource folders, else `path` as a
+  // file path. Loaded clips are cached under the path. Null (logged) when nothing fits.
+  static AudioClipPtr Load(std::string_view pathOrResource);
+  // Makes Load(path) return this clip (e.g. a synthesized one) on the current engine.
+  static void Register(std::string path, AudioClipPtr clip);
+
+  // [SECTION] Properties
+
+  const std::string& name() const { return name_; }
+  int frequency() const { return sampleRate_; }  // sample frames per second
+  int channels() const { return channels_; }
+  // Sample frames (one sample per channel each).
+  std::int64_t samples() const { return frames_; }
+  // Seconds of sound.
+  double length() const { return double(frames_) / sampleRate_; }
+  // Interleaved samples, samples() * channels() of them.
+  const std::vector<float>& data() const { return data_; }
+  // One sample of one channel; frame < samples(), channel < channels().
+  float Sample(std::int64_t frame, int channel) const {
+    assert(frame >= 0 && frame < frames_ && channel >= 0 && channel < channels_);
+    return data_[std::size_t(frame) * channels_ + channel];
+  }
+
+ private:
+  struct Private {};
+
+ public:
+  AudioClip(Private, std::string name, int sampleRate, int channels, std::vector<float> data);
+
+ private:
+  std::string name_;
+  int sampleRate_;
+  int channels_;
+  std::int64_t frames_;
+  std::vector<float> data_;
+};
+
+// [SECTION] Decoders (used by AudioClip; exposed for tests and tools)
+
+struct DecodedAudio {
+  int sampleRate = 0;
+  int channels = 0;
+  std::vector<float> samples;  // interleaved
+};
+
+// Parses a RIFF/WAVE file. On failure returns false and says why in `error`.
+bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error);
+// Decodes an Ogg Vorbis file. On failure returns false and says why in `error`.
+bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error);
+
+}  // namespace engine

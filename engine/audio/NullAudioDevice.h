@@ -1,0 +1,69 @@
+#pragma once
+// The headless audio device: plays nothing aloud, keeps every voice's state and
+// advances it with the real seconds AudioSystem hands it each frame (on the virtual
+// clock, the fixed real step), so "a 1 s clip ends after 1 s" holds in a test that
+// takes milliseconds. Tests read what plays, on which object and how loud.
+//
+// Supports everything AudioDevice offers; mixing and output are the only things it
+// does not do.
+#include <deque>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+
+namespace engine {
+
+class NullAudioDevice final : public AudioDevice {
+ public:
+  struct Voice {
+    VoiceId id = 0;
+    AudioClipPtr clip;
+    Ref<GameObject> owner;     // the playing source's object
+    std::string groupName;
+    float gain = 1.0f;         // effective gain, as the listener would hear it
+    bool loop = false;
+    bool paused = false;
+    bool oneShot = false;
+    double positionSeconds = 0;
+  };
+  // What was started, newest last (the last kHistoryLength starts), so a test can see a
+  // sound that already ended.
+  struct Played {
+    std::string clipName;
+    std::string objectName;
+    std::string groupName;
+    float gain = 1.0f;
+    bool oneShot = false;
+  };
+  static constexpr std::size_t kHistoryLength = 256;
+
+  std::string_view Name() const override { return "null"; }
+  VoiceId StartVoice(const VoiceDef& def) override;
+  void StopVoice(VoiceId id) override;
+  void SetVoiceGain(VoiceId id, float gain) override;
+  void SetVoicePaused(VoiceId id, bool paused) override;
+  void SetVoiceLoop(VoiceId id, bool loop) override;
+  void SeekVoice(VoiceId id, double seconds) override;
+  void Update(double realSeconds) override;
+  bool GetVoiceStatus(VoiceId id, VoiceStatus& status) const override;
+
+  // [SECTION] For tests
+  // Voices that have not ended, in start order (paused ones included).
+  const std::vector<Voice>& Voices() const { return voices_; }
+  // The first voice playing a clip of this name, or null.
+  const Voice* FindByClip(std::string_view clipName) const;
+  // The voices of one object.
+  std::vector<const Voice*> VoicesOf(const GameObject* owner) const;
+  const std::deque<Played>& History() const { return history_; }
+  void ClearHistory() { history_.clear(); }
+
+ private:
+  Voice* Find(VoiceId id);
+  const Voice* Find(VoiceId id) const;
+
+  std::vector<Voice> voices_;
+  std::deque<Played> history_;
+  VoiceId nextId_ = 1;
+};
+
+}  // namespace engine

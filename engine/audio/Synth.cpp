@@ -1,0 +1,427 @@
+#include "engine/audio/Synth.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/Log.h"
+
+namespace engine::Synth {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr float kMinAttack = 0.002f;
+constexpr float kMinRelease = 0.006f;
+// Seconds faded at the edges of a clip that does not loop: short at the start, so hits
+// keep their attack.
+constexpr float kFadeIn = 0.0005f;
+constexpr float kFadeOut = 0.003f;
+
+// [SECTION] Building blocks
+
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
+  // Uniform in [-1, 1).
+  float Noise() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return float(state_ >> 8) / float(1u << 23) - 1.0f;
+  }
+  // Uniform in [0, 1).
+  float Unit() { return (Noise() + 1.0f) * 0.5f; }
+
+ private:
+  std::uint32_t state_;
+};
+
+class OnePole {
+ public:
+  OnePole(double cutoffHz, int rate) { SetCutoff(cutoffHz, rate); }
+  void SetCutoff(double cutoffHz, int rate) {
+    a_ = float(1.0 - std::exp(-kTwoPi * std::max(1.0, cutoffHz) / rate));
+  }
+  float Low(float x) { return y_ += a_ * (x - y_); }
+
+ private:
+  float a_ = 1;
+  float y_ = 0;
+};
+
+// Band-limited step correction (polyBLEP) for a phase t in [0, 1) advancing by dt.
+double PolyBlep(double t, double dt) {
+  if (t < dt) {
+    t /= dt;
+    return t + t - t * t - 1;
+  }
+  if (t > 1 - dt) {
+    t = (t - 1) / dt;
+    return t * t + t + t + 1;
+  }
+  return 0;
+}
+
+double Oscillator(Waveform w, double phase, double dt) {
+  switch (w) {
+    case Waveform::Sine: return std::sin(kTwoPi * phase);
+    case Waveform::Triangle: return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
+    case Waveform::Square: {
+      double v = phase < 0.5 ? 1.0 : -1.0;
+      return v + PolyBlep(phase, dt) - PolyBlep(std::fmod(phase + 0.5, 1.0), dt);
+    }
+    case Waveform::Saw: return 2 * phase - 1 - PolyBlep(phase, dt);
+  }
+  return 0;
+}
+
+// Level of an ADSR envelope `t` seconds after the note started, released at `hold`.
+double EnvelopeLevel(const Envelope& e, double t, double hold) {
+  const double a = std::max(kMinAttack, e.attack);
+  const double d = std::max(0.0f, e.decay);
+  const double s = std::clamp(e.sustain, 0.0f, 1.0f);
+  const double r = std::max(kMinRelease, e.release);
+  auto held = [&](double x) {
+    if (x < a) return x / a;
+    if (x < a + d) return 1 - (1 - s) * (x - a) / d;
+    return s;
+  };
+  if (t < 0) return 0;
+  if (t < hold) return held(t);
+  const double x = (t - hold) / r;
+  if (x >= 1) return 0;
+  return held(hold) * (1 - x) * (1 - x);
+}
+
+bool CheckCommon(const std::string& name, float seconds, float maxSeconds, int rate) {
+  if (!(seconds > 0) || seconds > maxSeconds) {
+    Log::Error("Synth: '" + name + "' needs a length between 0 and " + std::to_string(int(maxSeconds)) + " seconds");
+    return false;
+  }
+  if (rate < AudioClip::kMinSampleRate || rate > AudioClip::kMaxSampleRate) {
+    Log::Error("Synth: '" + name + "' has an unsupported sample rate " + std::to_string(rate));
+    return false;
+  }
+  return true;
+}
+
+std::size_t Frames(double seconds, int rate) { return std::max<std::size_t>(1, std::size_t(std::llround(seconds * rate))); }
+
+// Fades the first and last moments (a loop has no edges), then scales to the peak level.
+void Finish(std::vector<float>& s, float volume, int rate, bool fadeEdges) {
+  if (fadeEdges) {
+    const std::size_t in = std::min(s.size() / 2, std::size_t(kFadeIn * rate));
+    const std::size_t out = std::min(s.size() / 2, std::size_t(kFadeOut * rate));
+    for (std::size_t i = 0; i < in; ++i) s[i] *= float(i) / float(in);
+    for (std::size_t i = 0; i < out; ++i) s[s.size() - 1 - i] *= float(i) / float(out);
+  }
+  float peak = 0;
+  for (float v : s) peak = std::max(peak, std::fabs(v));
+  const float level = std::clamp(volume, 0.0f, 1.0f);
+  if (peak > 0)
+    for (float& v : s) v *= level / peak;
+}
+
+AudioClipPtr Make(std::string name, int rate, std::vector<float> s) {
+  return AudioClip::FromSamples(std::move(name), rate, 1, std::move(s));
+}
+
+}  // namespace
+
+// [SECTION] Effects
+
+AudioClipPtr Tone(std::string name, const ToneDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxEffectSeconds, def.sampleRate)) return nullptr;
+  if (!(def.frequency > 0) || def.frequency >= def.sampleRate / 2.0f) {
+    Log::Error("Synth: tone '" + name + "' needs a frequency between 0 and half the sample rate");
+    return nullptr;
+  }
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(def.seconds, rate));
+  const double dt = def.frequency / rate;
+  const double release = std::max(kMinRelease, def.envelope.release);
+  const double hold = std::max(0.0, def.seconds - release);
+  double phase = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / rate;
+    s[i] = float(Oscillator(def.waveform, phase, dt) * EnvelopeLevel(def.envelope, t, hold));
+    phase = std::fmod(phase + dt, 1.0);
+  }
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+AudioClipPtr NoiseBurst(std::string name, const NoiseBurstDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxEffectSeconds, def.sampleRate)) return nullptr;
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(def.seconds, rate));
+  Random rng(def.seed);
+  OnePole lp1(def.lowpassHz, rate), lp2(def.lowpassHz, rate);
+  const double attack = std::max(kMinAttack, def.attack);
+  const double tau = std::max(0.01, (def.seconds - attack) / 5);  // decays ~5 time constants
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / rate;
+    const double env = t < attack ? t / attack : std::exp(-(t - attack) / tau);
+    s[i] = float(lp2.Low(lp1.Low(rng.Noise())) * env);
+  }
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+AudioClipPtr Gunshot(std::string name, const GunshotDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxEffectSeconds, def.sampleRate)) return nullptr;
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(def.seconds, rate));
+  Random rng(def.seed);
+  OnePole crackLp(def.brightnessHz, rate), crackHp(400, rate);
+  OnePole bodyLp(3000, rate), bodyLp2(3000, rate);
+  OnePole tailLp(900, rate), tailLp2(900, rate);
+  const double thumpStart = std::max(30.0f, def.thumpHz);
+  double thumpPhase = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / rate;
+    const float n = rng.Noise();
+    // Crack: bright noise, high-passed, gone within ~40 ms.
+    crackLp.SetCutoff(def.brightnessHz * std::exp(-t / 0.03) + 800, rate);
+    const float bright = crackLp.Low(n);
+    const double crack = (bright - crackHp.Low(bright)) * std::exp(-t / 0.012);
+    // Body: noise whose cut-off falls from ~3 kHz to ~250 Hz.
+    const double cutoff = 250 + 2750 * std::exp(-t / 0.05);
+    bodyLp.SetCutoff(cutoff, rate);
+    bodyLp2.SetCutoff(cutoff, rate);
+    const double body = bodyLp2.Low(bodyLp.Low(n)) * std::exp(-t / 0.07) * 1.6;
+    // Thump: a sine falling an octave and a half.
+    const double thumpHz = thumpStart * (0.35 + 0.65 * std::exp(-t / 0.04));
+    thumpPhase = std::fmod(thumpPhase + thumpHz / rate, 1.0);
+    const double thump = std::sin(kTwoPi * thumpPhase) * std::exp(-t / 0.06) * 0.9;
+    // Tail: dark noise, a little echo of the shot.
+    const double tail = tailLp2.Low(tailLp.Low(n)) * std::exp(-t / std::max(0.05, def.seconds / 4.0)) * 0.9;
+    const double attack = std::min(1.0, t / 0.0005);  // half a millisecond, no click
+    s[i] = float((crack + body + thump + tail) * attack);
+  }
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+AudioClipPtr Splash(std::string name, const SplashDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxEffectSeconds, def.sampleRate)) return nullptr;
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(def.seconds, rate));
+  Random rng(def.seed);
+  OnePole lp1(2500, rate), lp2(2500, rate), hp(180, rate);
+  const double attack = 0.025;
+  const double tau = std::max(0.05, def.seconds / 4.5);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / rate;
+    // The wash darkens as it settles.
+    const double cutoff = 600 + 2400 * std::exp(-t / (tau * 0.8));
+    lp1.SetCutoff(cutoff, rate);
+    lp2.SetCutoff(cutoff, rate);
+    const float x = lp2.Low(lp1.Low(rng.Noise()));
+    const float band = x - hp.Low(x);
+    const double env = t < attack ? std::sin(0.5 * std::numbers::pi * t / attack) : std::exp(-(t - attack) / tau);
+    s[i] = float(band * env * 2.2);
+  }
+  // Bubbles: short sine chirps rising in pitch, each under a smooth (Hann) envelope.
+  for (int b = 0; b < std::max(0, def.bubbles); ++b) {
+    const double start = 0.04 + rng.Unit() * def.seconds * 0.65;
+    const double length = 0.025 + rng.Unit() * 0.045;
+    const double f0 = 350 + rng.Unit() * 650;
+    const double level = (0.15 + rng.Unit() * 0.2) * std::exp(-start / (tau * 1.5));
+    const std::size_t first = std::size_t(start * rate);
+    const std::size_t count = std::size_t(length * rate);
+    double phase = 0;
+    for (std::size_t k = 0; k < count && first + k < s.size(); ++k) {
+      const double u = double(k) / double(count);
+      const double f = f0 * (1 + 1.2 * u);  // the resonance rises as the bubble closes
+      phase = std::fmod(phase + f / rate, 1.0);
+      const double hann = 0.5 - 0.5 * std::cos(kTwoPi * u);
+      s[first + k] += float(std::sin(kTwoPi * phase) * hann * level);
+    }
+  }
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+AudioClipPtr Click(std::string name, const ClickDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxEffectSeconds, def.sampleRate)) return nullptr;
+  if (!(def.frequency > 0) || def.frequency >= def.sampleRate / 2.0f) {
+    Log::Error("Synth: click '" + name + "' needs a frequency between 0 and half the sample rate");
+    return nullptr;
+  }
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(def.seconds, rate));
+  Random rng(3);
+  OnePole lp(6000, rate);
+  const double tau = std::max(0.002, def.seconds / 7.0);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / rate;
+    const double env = std::min(1.0, t / 0.0008) * std::exp(-t / tau);
+    const double tone = std::sin(kTwoPi * def.frequency * t) + 0.35 * std::sin(kTwoPi * def.frequency * 2.01 * t);
+    const double tick = lp.Low(rng.Noise()) * std::exp(-t / 0.0015) * 0.6;
+    s[i] = float(tone * env + tick);
+  }
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+// [SECTION] Music
+
+float NoteFrequency(int midi) { return float(440.0 * std::pow(2.0, (midi - 69) / 12.0)); }
+
+namespace {
+
+// Adds every track into `s` from sample 0; notes that ring past the end of `s` are cut.
+void RenderTracks(const MusicDef& def, std::vector<float>& s) {
+  const int rate = def.sampleRate;
+  const double beat = 60.0 / def.bpm;
+  for (const Track& track : def.tracks) {
+    OnePole lp(track.lowpassHz, rate), lp2(track.lowpassHz, rate);
+    const bool soften = track.waveform == Waveform::Square || track.waveform == Waveform::Saw;
+    std::vector<float> buf(s.size(), 0.0f);
+    double start = 0;
+    for (const Note& note : track.notes) {
+      const double length = std::max(0.0f, note.beats) * beat;
+      if (note.midi >= 0 && length > 0) {
+        const double f = NoteFrequency(std::clamp(note.midi, 0, 127));
+        const double dt = f / rate;
+        const double hold = std::max(double(kMinAttack), length * std::clamp(track.legato, 0.05f, 1.0f));
+        const double ring = hold + std::max(kMinRelease, track.envelope.release);
+        const std::size_t first = std::size_t(std::llround(start * rate));
+        const std::size_t count = std::size_t(std::ceil(ring * rate));
+        const double velocity = std::clamp(note.velocity, 0.0f, 1.0f);
+        if (f < rate / 2.0) {
+          double phase = 0;
+          for (std::size_t k = 0; k < count && first + k < buf.size(); ++k) {
+            buf[first + k] += float(Oscillator(track.waveform, phase, dt) *
+                                    EnvelopeLevel(track.envelope, double(k) / rate, hold) * velocity);
+            phase = std::fmod(phase + dt, 1.0);
+          }
+        }
+      }
+      start += length;
+    }
+    if (soften) {
+      // The ringing tail is filtered too, so what a loop folds back over its start
+      // sounds like the rest.
+      for (std::size_t i = 0; i < buf.size(); ++i) buf[i] = lp2.Low(lp.Low(buf[i]));
+    }
+    const float level = std::clamp(track.volume, 0.0f, 1.0f);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] += buf[i] * level;
+  }
+}
+
+struct Layout {
+  double seconds = 0;  // longest track
+  double tail = 0;     // longest release
+};
+
+bool CheckMusic(const std::string& name, const MusicDef& def, Layout& layout) {
+  if (!(def.bpm >= 20 && def.bpm <= 400)) {
+    Log::Error("Synth: music '" + name + "' needs a tempo between 20 and 400 beats per minute");
+    return false;
+  }
+  const double beat = 60.0 / def.bpm;
+  for (const Track& t : def.tracks) {
+    double beats = 0;
+    for (const Note& n : t.notes) beats += std::max(0.0f, n.beats);
+    layout.seconds = std::max(layout.seconds, beats * beat);
+    layout.tail = std::max(layout.tail, double(std::max(kMinRelease, t.envelope.release)));
+  }
+  if (layout.seconds <= 0) {
+    Log::Error("Synth: music '" + name + "' has no notes");
+    return false;
+  }
+  return CheckCommon(name, float(layout.seconds + layout.tail), kMaxMusicSeconds, def.sampleRate);
+}
+
+}  // namespace
+
+AudioClipPtr MusicLoop(std::string name, const MusicDef& def) {
+  Layout layout;
+  if (!CheckMusic(name, def, layout)) return nullptr;
+  const int rate = def.sampleRate;
+  const std::size_t loop = Frames(layout.seconds, rate);
+  // Render one lap and its ringing tail, then fold the tail back over the start: what
+  // rings past the end is heard at the start of the next lap, as in a real repeat.
+  std::vector<float> s(loop + Frames(layout.tail, rate) + 1, 0.0f);
+  RenderTracks(def, s);
+  for (std::size_t i = loop; i < s.size(); ++i) s[(i - loop) % loop] += s[i];
+  s.resize(loop);
+  Finish(s, def.volume, rate, false);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+AudioClipPtr Melody(std::string name, const MusicDef& def) {
+  Layout layout;
+  if (!CheckMusic(name, def, layout)) return nullptr;
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(layout.seconds + layout.tail, rate), 0.0f);
+  RenderTracks(def, s);
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+std::vector<Note> ParseNotes(std::string_view text) {
+  static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  std::vector<Note> notes;
+  std::size_t at = 0;
+  auto fail = [&](std::string_view token) {
+    Log::Error("Synth: cannot read the note '" + std::string(token) + "'");
+    return std::vector<Note>{};
+  };
+  while (at < text.size()) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    if (at >= text.size()) break;
+    std::size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string_view token = text.substr(at, end - at);
+    at = end;
+    // Split "<pitch>[:beats[:velocity]]".
+    std::string_view parts[3];
+    int count = 0;
+    for (std::size_t from = 0;;) {
+      if (count == 3) return fail(token);
+      const std::size_t colon = token.find(':', from);
+      if (colon == std::string_view::npos) {
+        parts[count++] = token.substr(from);
+        break;
+      }
+      parts[count++] = token.substr(from, colon - from);
+      from = colon + 1;
+    }
+    Note note;
+    const std::string_view pitch = parts[0];
+    if (pitch == "R" || pitch == "r") {
+      note.midi = -1;
+    } else {
+      if (pitch.empty()) return fail(token);
+      const char letter = char(std::toupper(static_cast<unsigned char>(pitch[0])));
+      if (letter < 'A' || letter > 'G') return fail(token);
+      int semitone = kSemitone[letter - 'A'];
+      std::size_t k = 1;
+      if (k < pitch.size() && (pitch[k] == '#' || pitch[k] == 'b')) {
+        semitone += pitch[k] == '#' ? 1 : -1;
+        ++k;
+      }
+      int octave = 0;
+      auto [p, ec] = std::from_chars(pitch.data() + k, pitch.data() + pitch.size(), octave);
+      if (ec != std::errc() || p != pitch.data() + pitch.size() || octave < -1 || octave > 9) return fail(token);
+      note.midi = (octave + 1) * 12 + semitone;
+      if (note.midi < 0 || note.midi > 127) return fail(token);
+    }
+    auto number = [](std::string_view v, float& out) {
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+      return ec == std::errc() && p == v.data() + v.size() && std::isfinite(out);
+    };
+    if (count > 1 && (!number(parts[1], note.beats) || note.beats <= 0)) return fail(token);
+    if (count > 2 && (!number(parts[2], note.velocity) || note.velocity < 0 || note.velocity > 1)) return fail(token);
+    notes.push_back(note);
+  }
+  return notes;
+}
+
+}  // namespace engine::Synth

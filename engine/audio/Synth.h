@@ -1,0 +1,133 @@
+#pragma once
+// Synth: small sound synthesis for a game without sound files. Each function renders a
+// mono clip with smooth envelopes (no clicks at its start, its end or a loop's seam),
+// band-limited square and saw waves, and a peak level of `volume`. Noise-based sounds
+// take a seed, so the same definition always gives the same clip.
+//
+//   auto shot   = Synth::Gunshot("Gunshot");
+//   auto splash = Synth::Splash("Splash", {.seconds = 1.2f});
+//   auto music  = Synth::MusicLoop("Menu Music", {.bpm = 96, .tracks = {
+//       {.notes = Synth::ParseNotes("C4:1 E4:1 G4:1 E4:1"), .waveform = Synth::Waveform::Triangle},
+//       {.notes = Synth::ParseNotes("C2:2 G2:2"), .waveform = Synth::Waveform::Sine, .volume = 0.8f}}});
+//
+// Every function returns null (with an error log) for a definition it cannot render:
+// a non-positive or over-long duration, a sample rate outside AudioClip's limits, or
+// music without notes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace engine::Synth {
+
+constexpr int kDefaultSampleRate = 44100;
+// Longest sound effect, and longest music clip, that these functions render.
+constexpr float kMaxEffectSeconds = 30;
+constexpr float kMaxMusicSeconds = 600;
+
+enum class Waveform { Sine, Triangle, Square, Saw };
+
+// Attack, decay and release in seconds; sustain is a level from 0 to 1. Attack and
+// release have a floor of a few milliseconds so no note clicks.
+struct Envelope {
+  float attack = 0.01f;
+  float decay = 0.1f;
+  float sustain = 0.7f;
+  float release = 0.15f;
+};
+
+// [SECTION] Effects
+
+struct ToneDef {
+  float frequency = 440;  // Hz
+  float seconds = 0.5f;   // whole clip, release included
+  float volume = 0.5f;    // peak level
+  Waveform waveform = Waveform::Sine;
+  Envelope envelope{};
+  int sampleRate = kDefaultSampleRate;
+};
+AudioClipPtr Tone(std::string name, const ToneDef& def = {});
+
+struct NoiseBurstDef {
+  float seconds = 0.3f;
+  float volume = 0.5f;
+  float attack = 0.003f;     // seconds
+  float lowpassHz = 4000;    // brightness of the noise
+  std::uint32_t seed = 1;
+  int sampleRate = kDefaultSampleRate;
+};
+// White noise through a low-pass filter, a short attack and an exponential decay.
+AudioClipPtr NoiseBurst(std::string name, const NoiseBurstDef& def = {});
+
+struct GunshotDef {
+  float seconds = 0.5f;
+  float volume = 0.8f;
+  float thumpHz = 140;       // start pitch of the low body, sweeping down
+  float brightnessHz = 7000; // cut-off of the crack at the first moment
+  std::uint32_t seed = 7;
+  int sampleRate = kDefaultSampleRate;
+};
+// A crack of bright noise, a falling low thump and a short dark tail.
+AudioClipPtr Gunshot(std::string name, const GunshotDef& def = {});
+
+struct SplashDef {
+  float seconds = 0.9f;
+  float volume = 0.6f;
+  int bubbles = 9;           // short rising blips over the wash
+  std::uint32_t seed = 11;
+  int sampleRate = kDefaultSampleRate;
+};
+// A wash of filtered noise with a soft attack and bubbles rising through it.
+AudioClipPtr Splash(std::string name, const SplashDef& def = {});
+
+struct ClickDef {
+  float frequency = 1800;
+  float seconds = 0.04f;
+  float volume = 0.5f;
+  int sampleRate = kDefaultSampleRate;
+};
+// A short, soft button tick.
+AudioClipPtr Click(std::string name, const ClickDef& def = {});
+
+// [SECTION] Music
+
+// One note: MIDI key (60 = middle C, 69 = A4 at 440 Hz; negative = rest), length in
+// beats, velocity 0 to 1.
+struct Note {
+  int midi = 60;
+  float beats = 1;
+  float velocity = 1;
+};
+
+struct Track {
+  std::vector<Note> notes;       // played one after the other
+  Waveform waveform = Waveform::Triangle;
+  Envelope envelope{};
+  float volume = 0.5f;           // level of this track in the mix
+  float legato = 0.85f;          // part of each note held before its release
+  float lowpassHz = 5000;        // softens square and saw tracks
+};
+
+struct MusicDef {
+  float bpm = 110;
+  std::vector<Track> tracks;     // played together; the longest sets the length
+  float volume = 0.6f;           // peak level of the mix
+  int sampleRate = kDefaultSampleRate;
+};
+
+// A clip exactly as long as its longest track, meant to loop: the release tails of
+// notes that ring past the end are folded back over its start, so the seam is seamless.
+AudioClipPtr MusicLoop(std::string name, const MusicDef& def);
+// The same notes played once (a jingle): the clip runs until the last release has faded.
+AudioClipPtr Melody(std::string name, const MusicDef& def);
+
+// Notes from text: space-separated "<name><octave>[:beats[:velocity]]", e.g.
+// "C4:1 E4:0.5 G#4:0.5 Bb3:2:0.6 R:1" (R is a rest; beats default to 1). Empty (with
+// an error log) if any token cannot be read.
+std::vector<Note> ParseNotes(std::string_view text);
+// Hz of a MIDI key in equal temperament (69 = 440 Hz).
+float NoteFrequency(int midi);
+
+}  // namespace engine::Synth

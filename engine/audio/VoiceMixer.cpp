@@ -1,0 +1,162 @@
+#include "engine/audio/VoiceMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+VoiceMixer::VoiceMixer(int outputRate)
+    : outputRate_(std::max(1, outputRate)), rampFrames_(std::max(1, int(kRampSeconds * outputRate_))) {
+  voices_.reserve(kMaxVoices + 8);
+}
+
+VoiceMixer::Voice* VoiceMixer::Find(VoiceId id) {
+  for (auto& v : voices_)
+    if (v.id == id && !v.ended && !v.stopping) return &v;
+  return nullptr;
+}
+const VoiceMixer::Voice* VoiceMixer::Find(VoiceId id) const {
+  for (const auto& v : voices_)
+    if (v.id == id && !v.ended && !v.stopping) return &v;
+  return nullptr;
+}
+
+// [SECTION] Main thread
+
+VoiceId VoiceMixer::Start(const VoiceDef& def) {
+  if (!def.clip) return 0;
+  int audible = 0;
+  for (const auto& v : voices_) audible += (!v.ended && !v.stopping);
+  if (audible >= kMaxVoices) {
+    // Steal the oldest one-shot (a rapid-fire gun must not silence the music), else the oldest.
+    Voice* victim = nullptr;
+    for (auto& v : voices_)
+      if (!v.ended && !v.stopping && v.oneShot) {
+        victim = &v;
+        break;
+      }
+    if (!victim)
+      for (auto& v : voices_)
+        if (!v.ended && !v.stopping) {
+          victim = &v;
+          break;
+        }
+    if (victim) victim->stopping = true;
+  }
+  Voice v;
+  v.id = nextId_++;
+  v.clip = def.clip;
+  const double frames = double(def.clip->samples());
+  v.position = std::clamp(def.startSeconds * def.clip->frequency(), 0.0, frames);
+  v.step = double(def.clip->frequency()) / outputRate_;
+  v.gain = def.gain;
+  // A voice that starts mid-clip (moved from another device) fades in; one that starts
+  // at its beginning keeps its attack.
+  v.applied = v.position > 0 ? 0.0f : def.gain;
+  v.loop = def.loop;
+  v.paused = def.paused;
+  v.oneShot = def.oneShot;
+  voices_.push_back(std::move(v));
+  return voices_.back().id;
+}
+
+void VoiceMixer::Stop(VoiceId id) {
+  if (Voice* v = Find(id)) v->stopping = true;
+}
+void VoiceMixer::SetGain(VoiceId id, float gain) {
+  if (Voice* v = Find(id)) v->gain = gain;
+}
+void VoiceMixer::SetPaused(VoiceId id, bool paused) {
+  if (Voice* v = Find(id)) v->paused = paused;
+}
+void VoiceMixer::SetLoop(VoiceId id, bool loop) {
+  if (Voice* v = Find(id)) v->loop = loop;
+}
+void VoiceMixer::Seek(VoiceId id, double seconds) {
+  if (Voice* v = Find(id))
+    v->position = std::clamp(seconds * v->clip->frequency(), 0.0, double(v->clip->samples()));
+}
+
+bool VoiceMixer::Status(VoiceId id, VoiceStatus& status) const {
+  const Voice* v = Find(id);
+  if (!v) return false;
+  status.positionSeconds = v->position / v->clip->frequency();
+  status.paused = v->paused;
+  return true;
+}
+
+void VoiceMixer::Collect() {
+  std::erase_if(voices_, [](const Voice& v) { return v.ended; });
+}
+
+// [SECTION] Audio thread
+
+void VoiceMixer::Mix(float* out, int frames) {
+  std::fill(out, out + std::size_t(frames) * kOutputChannels, 0.0f);
+  for (auto& v : voices_)
+    if (!v.ended) MixVoice(v, out, frames);
+  for (int i = 0; i < frames * kOutputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
+  const float target = (v.paused || v.stopping) ? 0.0f : v.gain;
+  const AudioClip& clip = *v.clip;
+  const std::int64_t length = clip.samples();
+  if (v.applied == 0.0f && target == 0.0f) {
+    // Silent and staying so: a stopping voice is done, a paused one holds its place, and
+    // one at gain 0 (a muted group) moves on unheard.
+    if (v.stopping) {
+      v.ended = true;
+    } else if (!v.paused) {
+      v.position += v.step * frames;
+      if (v.position >= double(length)) {
+        if (v.loop)
+          v.position = std::fmod(v.position, double(length));
+        else
+          v.ended = true;
+      }
+    }
+    return;
+  }
+  const int channels = clip.channels();
+  const float* data = clip.data().data();
+  const float rampStep = (target - v.applied) / float(rampFrames_);
+  float g = v.applied;
+  double pos = v.position;
+  for (int i = 0; i < frames; ++i) {
+    if (pos >= double(length)) {
+      if (!v.loop) {
+        v.ended = true;
+        break;
+      }
+      pos = std::fmod(pos, double(length));
+    }
+    if (g != target) {
+      g += rampStep;
+      if ((rampStep > 0 && g > target) || (rampStep < 0 && g < target)) g = target;
+    }
+    const std::int64_t i0 = std::int64_t(pos);
+    const float frac = float(pos - double(i0));
+    // The sample after the last one is the first one for a loop, silence otherwise.
+    const std::int64_t i1 = i0 + 1 < length ? i0 + 1 : (v.loop ? 0 : -1);
+    const float* a = data + std::size_t(i0) * channels;
+    float l0 = a[0], r0 = channels > 1 ? a[1] : a[0];
+    float l1 = 0, r1 = 0;
+    if (i1 >= 0) {
+      const float* b = data + std::size_t(i1) * channels;
+      l1 = b[0];
+      r1 = channels > 1 ? b[1] : b[0];
+    }
+    out[2 * i] += (l0 + (l1 - l0) * frac) * g;
+    out[2 * i + 1] += (r0 + (r1 - r0) * frac) * g;
+    pos += v.step;
+    if (g == 0.0f && target == 0.0f && (v.stopping || v.paused)) {
+      if (v.stopping) v.ended = true;
+      break;  // faded out: a paused voice stays here
+    }
+  }
+  v.applied = g;
+  v.position = pos;
+}
+
+}  // namespace engine

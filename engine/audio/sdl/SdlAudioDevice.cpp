@@ -1,0 +1,142 @@
+#include "engine/audio/sdl/SdlAudioDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+// [SECTION] Opening and closing
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioDeviceDef& def, std::string& error) {
+  // Reference-counted by SDL: the window's own SDL_Init is unaffected.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("SDL audio could not start: ") + SDL_GetError();
+    return nullptr;
+  }
+  const int rate = std::clamp(def.sampleRate, 8000, 192000);
+  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(0, rate, "sdl"));
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_F32SYS;
+  want.channels = VoiceMixer::kOutputChannels;
+  want.samples = Uint16(std::clamp(def.bufferFrames, 64, 8192));
+  want.callback = &SdlAudioDevice::Callback;
+  want.userdata = device.get();
+  SDL_AudioSpec have{};
+  // No allowed changes: SDL converts to whatever the hardware wants, so the callback
+  // always gets stereo float at the requested rate.
+  const char* requested = def.deviceName.empty() ? nullptr : def.deviceName.c_str();
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(requested, 0, &want, &have, 0);
+  if (id == 0) {
+    error = std::string("SDL could not open an audio output: ") + SDL_GetError();
+    device.reset();  // never opened: its destructor closes nothing
+    return nullptr;
+  }
+  device->deviceId_ = id;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  device->name_ = std::string("sdl (") + (driver ? driver : "unknown driver") + ")";
+  SDL_PauseAudioDevice(id, 0);  // devices open paused; the callback starts now
+  return device;
+}
+
+SdlAudioDevice::SdlAudioDevice(std::uint32_t deviceId, int sampleRate, std::string name)
+    : deviceId_(deviceId), sampleRate_(sampleRate), name_(std::move(name)), mixer_(sampleRate) {}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  // Closing waits for a running callback to return; after it none runs again.
+  if (deviceId_ != 0) SDL_CloseAudioDevice(deviceId_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice(const SdlAudioDeviceDef& def) {
+  std::string error;
+  if (auto device = SdlAudioDevice::Open(def, error)) return device;
+  Log::Warning("Audio: " + error + "; sound is off (null audio device)");
+  return std::make_unique<NullAudioDevice>();
+}
+
+// [SECTION] Audio thread
+
+void SdlAudioDevice::Callback(void* user, std::uint8_t* stream, int length) {
+  auto* self = static_cast<SdlAudioDevice*>(user);
+  float* out = reinterpret_cast<float*>(stream);
+  const int frames = length / int(sizeof(float) * VoiceMixer::kOutputChannels);
+  {
+    std::lock_guard lock(self->mutex_);
+    self->mixer_.Mix(out, frames);
+  }
+  float peak = self->peak_.load(std::memory_order_relaxed);
+  for (int i = 0; i < frames * VoiceMixer::kOutputChannels; ++i) peak = std::max(peak, std::fabs(out[i]));
+  self->peak_.store(peak, std::memory_order_relaxed);
+  self->mixedFrames_.fetch_add(frames, std::memory_order_relaxed);
+}
+
+// [SECTION] Main thread
+
+VoiceId SdlAudioDevice::StartVoice(const VoiceDef& def) {
+  if (!def.clip) return 0;
+  VoiceId id;
+  {
+    std::lock_guard lock(mutex_);
+    id = mixer_.Start(def);
+  }
+  if (id != 0) snapshot_[id] = VoiceStatus{std::clamp(def.startSeconds, 0.0, def.clip->length()), def.paused};
+  return id;
+}
+
+void SdlAudioDevice::StopVoice(VoiceId id) {
+  if (snapshot_.erase(id) == 0) return;
+  std::lock_guard lock(mutex_);
+  mixer_.Stop(id);
+}
+
+void SdlAudioDevice::SetVoiceGain(VoiceId id, float gain) {
+  if (!snapshot_.contains(id)) return;
+  std::lock_guard lock(mutex_);
+  mixer_.SetGain(id, gain);
+}
+
+void SdlAudioDevice::SetVoicePaused(VoiceId id, bool paused) {
+  auto it = snapshot_.find(id);
+  if (it == snapshot_.end()) return;
+  it->second.paused = paused;
+  std::lock_guard lock(mutex_);
+  mixer_.SetPaused(id, paused);
+}
+
+void SdlAudioDevice::SetVoiceLoop(VoiceId id, bool loop) {
+  if (!snapshot_.contains(id)) return;
+  std::lock_guard lock(mutex_);
+  mixer_.SetLoop(id, loop);
+}
+
+void SdlAudioDevice::SeekVoice(VoiceId id, double seconds) {
+  auto it = snapshot_.find(id);
+  if (it == snapshot_.end()) return;
+  std::lock_guard lock(mutex_);
+  mixer_.Seek(id, seconds);
+  VoiceStatus s;
+  if (mixer_.Status(id, s)) it->second = s;
+}
+
+void SdlAudioDevice::Update(double /*realSeconds*/) {
+  // The audio thread keeps the time; copy how far it got and free what ended.
+  std::lock_guard lock(mutex_);
+  for (auto it = snapshot_.begin(); it != snapshot_.end();)
+    it = mixer_.Status(it->first, it->second) ? std::next(it) : snapshot_.erase(it);
+  mixer_.Collect();
+}
+
+bool SdlAudioDevice::GetVoiceStatus(VoiceId id, VoiceStatus& status) const {
+  auto it = snapshot_.find(id);
+  if (it == snapshot_.end()) return false;
+  status = it->second;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/audio/Synth.h"
+#include "engine/core/Log.h"
+
+using engine::AudioClipPtr;
+using engine::LogCapture;
+namespace Synth = engine::Synth;
+
+namespace {
+
+float Peak(const AudioClipPtr& c) {
+  float p = 0;
+  for (float s : c->data()) p = std::max(p, std::fabs(s));
+  return p;
+}
+
+// The largest step between neighbouring samples in [from, to).
+float LargestStep(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  float m = 0;
+  for (std::size_t i = from + 1; i < to; ++i) m = std::max(m, std::fabs(s[i] - s[i - 1]));
+  return m;
+}
+
+}  // namespace
+
+TEST(Synth, EffectsHaveTheirLengthAndLevelAndStartAndEndInSilence) {
+  struct Case {
+    const char* name;
+    std::function<AudioClipPtr()> make;
+    double seconds;
+    float volume;
+  };
+  const Case cases[] = {
+      {"tone", [] { return Synth::Tone("tone", {.frequency = 660, .seconds = 0.4f, .volume = 0.5f}); }, 0.4, 0.5f},
+      {"square", [] { return Synth::Tone("square", {.seconds = 0.3f, .volume = 0.4f, .waveform = Synth::Waveform::Square}); }, 0.3, 0.4f},
+      {"saw", [] { return Synth::Tone("saw", {.seconds = 0.3f, .waveform = Synth::Waveform::Saw}); }, 0.3, 0.5f},
+      {"noise", [] { return Synth::NoiseBurst("noise", {.seconds = 0.25f, .volume = 0.3f}); }, 0.25, 0.3f},
+      {"gunshot", [] { return Synth::Gunshot("gunshot"); }, 0.5, 0.8f},
+      {"splash", [] { return Synth::Splash("splash", {.seconds = 1.2f}); }, 1.2, 0.6f},
+      {"click", [] { return Synth::Click("click"); }, 0.04, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioClipPtr clip = c.make();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), c.name);
+    EXPECT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->frequency(), Synth::kDefaultSampleRate);
+    EXPECT_NEAR(clip->length(), c.seconds, 1.0 / Synth::kDefaultSampleRate);
+    EXPECT_NEAR(Peak(clip), c.volume, 1e-4);
+    const auto& s = clip->data();
+    EXPECT_LT(std::fabs(s.front()), 1e-3f) << "no click at the start";
+    EXPECT_LT(std::fabs(s.back()), 1e-3f) << "no click at the end";
+    // No jump in the first and last millisecond larger than the sound's own steps.
+    const std::size_t ms = Synth::kDefaultSampleRate / 1000;
+    EXPECT_LE(LargestStep(s, s.size() - ms, s.size()), LargestStep(s, 0, s.size()) + 1e-6f);
+    EXPECT_EQ(c.make()->data(), s) << "the same definition renders the same clip";
+  }
+  EXPECT_NE(Synth::Gunshot("a", {.seed = 1})->data(), Synth::Gunshot("b", {.seed = 2})->data());
+}
+
+TEST(Synth, AToneHasItsPitch) {
+  AudioClipPtr a = Synth::Tone("A", {.frequency = 440, .seconds = 1.0f, .envelope = {.sustain = 1.0f}});
+  int crossings = 0;
+  for (std::int64_t i = 1; i < a->samples(); ++i) crossings += a->Sample(i - 1, 0) < 0 && a->Sample(i, 0) >= 0;
+  EXPECT_NEAR(crossings, 440, 2);
+}
+
+TEST(Synth, AMusicLoopIsExactlyItsBeatsLongAndItsSeamIsSmooth) {
+  Synth::MusicDef def{.bpm = 120,
+                      .tracks = {{.notes = Synth::ParseNotes("C4 E4 G4 C5:0.5 R:0.5"), .waveform = Synth::Waveform::Square,
+                                  .envelope = {.release = 0.6f}},
+                                 {.notes = Synth::ParseNotes("C2:2 G2:2"), .waveform = Synth::Waveform::Sine}}};
+  AudioClipPtr loop = Synth::MusicLoop("Loop", def);
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->samples(), 2 * Synth::kDefaultSampleRate) << "4 beats at 120 bpm";
+  EXPECT_NEAR(Peak(loop), 0.6f, 1e-4);
+  const auto& s = loop->data();
+  // Played in a loop, the step from the last sample to the first is like any other step.
+  EXPECT_LE(std::fabs(s.front() - s.back()), LargestStep(s, 0, s.size()));
+  // The bass note's tail (ringing past the end) is folded over the start: the first
+  // sample is not silent, as it would be if the tail were lost.
+  EXPECT_GT(std::fabs(s[10]), 1e-4f);
+
+  AudioClipPtr once = Synth::Melody("Jingle", def);
+  ASSERT_NE(once, nullptr);
+  EXPECT_GT(once->length(), 2.0);
+  EXPECT_LT(once->length(), 2.0 + 0.61);
+  EXPECT_LT(std::fabs(once->data().back()), 1e-3f);
+}
+
+TEST(Synth, NotesAreReadFromText) {
+  struct Case {
+    const char* text;
+    int midi;
+    float beats, velocity;
+  };
+  const Case good[] = {{"C4", 60, 1, 1},       {"A4:2", 69, 2, 1},   {"C#4", 61, 1, 1}, {"Bb3:0.5", 58, 0.5f, 1},
+                       {"R:0.25", -1, 0.25f, 1}, {"e5:1:0.5", 76, 1, 0.5f}, {"C-1", 0, 1, 1}};
+  for (const Case& c : good) {
+    SCOPED_TRACE(c.text);
+    auto notes = Synth::ParseNotes(c.text);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].midi, c.midi);
+    EXPECT_EQ(notes[0].beats, c.beats);
+    EXPECT_EQ(notes[0].velocity, c.velocity);
+  }
+  EXPECT_EQ(Synth::ParseNotes("  C4  D4\tE4 ").size(), 3u);
+  for (const char* bad : {"H4", "C", "C4:x", "C4:1:2", "C4:1:1:1", "C4:0", "C#", "G9x", "C4 Q4"}) {
+    SCOPED_TRACE(bad);
+    LogCapture log;
+    EXPECT_TRUE(Synth::ParseNotes(bad).empty());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot read the note"));
+  }
+  EXPECT_FLOAT_EQ(Synth::NoteFrequency(69), 440.0f);
+  EXPECT_FLOAT_EQ(Synth::NoteFrequency(81), 880.0f);
+}
+
+TEST(Synth, DefinitionsThatCannotRenderAreRefused) {
+  LogCapture log;
+  EXPECT_EQ(Synth::Tone("t", {.seconds = 0}), nullptr);
+  EXPECT_EQ(Synth::Tone("t", {.frequency = 30000}), nullptr);
+  EXPECT_EQ(Synth::NoiseBurst("n", {.sampleRate = 10}), nullptr);
+  EXPECT_EQ(Synth::Gunshot("g", {.seconds = 1000}), nullptr);
+  EXPECT_EQ(Synth::MusicLoop("m", {}), nullptr);
+  EXPECT_EQ(Synth::MusicLoop("m", {.bpm = 0, .tracks = {{.notes = Synth::ParseNotes("C4")}}}), nullptr);
+  EXPECT_EQ(log.Count("Synth: "), 6);
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/audio/VoiceMixer.h"
+
+using engine::AudioClip;
+using engine::AudioClipPtr;
+using engine::VoiceDef;
+using engine::VoiceId;
+using engine::VoiceMixer;
+using engine::VoiceStatus;
+
+namespace {
+
+constexpr int kRate = 48000;
+const int kRamp = int(VoiceMixer::kRampSeconds * kRate);
+
+AudioClipPtr Constant(float value, std::size_t frames, int rate = kRate, int channels = 1) {
+  return AudioClip::FromSamples("c", rate, channels, std::vector<float>(frames * std::size_t(channels), value));
+}
+
+std::vector<float> Mix(VoiceMixer& m, int frames) {
+  std::vector<float> out(std::size_t(frames) * 2, 99.0f);  // Mix overwrites
+  m.Mix(out.data(), frames);
+  return out;
+}
+
+double Position(const VoiceMixer& m, VoiceId id) {
+  VoiceStatus s;
+  EXPECT_TRUE(m.Status(id, s));
+  return s.positionSeconds;
+}
+
+}  // namespace
+
+TEST(VoiceMixer, MixesMonoAndStereoWithGainAndResampling) {
+  VoiceMixer m(kRate);
+  // A mono clip at half the output rate: both channels, twice as many output frames.
+  m.Start({.clip = Constant(0.5f, 1000, kRate / 2), .gain = 0.5f});
+  // A stereo clip: left and right stay apart.
+  std::vector<float> lr;
+  for (int i = 0; i < 1000; ++i) lr.insert(lr.end(), {0.2f, -0.4f});
+  m.Start({.clip = AudioClip::FromSamples("lr", kRate, 2, lr), .gain = 1.0f});
+  auto out = Mix(m, 500);
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_NEAR(out[2 * i], 0.25f + 0.2f, 1e-6) << i;
+    ASSERT_NEAR(out[2 * i + 1], 0.25f - 0.4f, 1e-6) << i;
+  }
+  EXPECT_NEAR(Position(m, 1), 250.0 / (kRate / 2), 1e-9) << "half a clip frame per output frame";
+  EXPECT_NEAR(Position(m, 2), 500.0 / kRate, 1e-9);
+
+  // The sum is limited to the output range.
+  m.Start({.clip = Constant(1.0f, 1000), .gain = 1.0f});
+  out = Mix(m, 10);
+  EXPECT_EQ(out[0], 1.0f);
+}
+
+TEST(VoiceMixer, AClipEndsAtItsLastFrameAndALoopWraps) {
+  VoiceMixer m(kRate);
+  VoiceId once = m.Start({.clip = Constant(0.5f, 100), .gain = 1.0f});
+  auto out = Mix(m, 256);
+  EXPECT_NEAR(out[2 * 98], 0.5f, 1e-6);
+  EXPECT_EQ(out[2 * 100], 0.0f);
+  EXPECT_EQ(out[2 * 255], 0.0f);
+  VoiceStatus s;
+  EXPECT_FALSE(m.Status(once, s));
+  m.Collect();
+  EXPECT_EQ(m.VoiceCount(), 0);
+
+  VoiceId loop = m.Start({.clip = Constant(0.5f, 100), .gain = 1.0f, .loop = true});
+  out = Mix(m, 250);
+  EXPECT_NEAR(out[2 * 249], 0.5f, 1e-6) << "still sounding after two and a half laps";
+  EXPECT_NEAR(Position(m, loop), 50.0 / kRate, 1e-9);
+  m.SetLoop(loop, false);
+  Mix(m, 100);
+  EXPECT_FALSE(m.Status(loop, s));
+}
+
+TEST(VoiceMixer, StopAndPauseFadeInsteadOfClicking) {
+  VoiceMixer m(kRate);
+  VoiceId id = m.Start({.clip = Constant(0.5f, 48000), .gain = 1.0f});
+  Mix(m, 64);
+  m.SetPaused(id, true);
+  auto out = Mix(m, 512);
+  EXPECT_GT(out[0], 0.45f) << "the first frame after the pause is still near full level";
+  for (int i = 1; i < kRamp; ++i) ASSERT_LE(out[2 * i], out[2 * (i - 1)]);
+  EXPECT_EQ(out[2 * (kRamp + 1)], 0.0f);
+  const double held = Position(m, id);
+  Mix(m, 4096);
+  EXPECT_EQ(Position(m, id), held) << "a paused voice holds its place";
+  m.SetPaused(id, false);
+  out = Mix(m, 512);
+  EXPECT_LT(out[0], 0.05f) << "and fades back in";
+  EXPECT_NEAR(out[2 * 511], 0.5f, 1e-6);
+
+  // A gain change ramps too.
+  m.SetGain(id, 0.1f);
+  out = Mix(m, 512);
+  EXPECT_GT(out[0], 0.4f);
+  EXPECT_NEAR(out[2 * 511], 0.05f, 1e-6);
+
+  // Stop: the voice is gone for the main thread at once and fades out on the audio thread.
+  m.Stop(id);
+  VoiceStatus s;
+  EXPECT_FALSE(m.Status(id, s));
+  out = Mix(m, 512);
+  EXPECT_GT(out[0], 0.04f);
+  EXPECT_EQ(out[2 * (kRamp + 1)], 0.0f);
+  Mix(m, 16);
+  m.Collect();
+  EXPECT_EQ(m.VoiceCount(), 0);
+}
+
+TEST(VoiceMixer, ASilentVoiceMovesOnAndAFullMixerCutsTheOldestOneShot) {
+  VoiceMixer m(kRate);
+  VoiceId muted = m.Start({.clip = Constant(0.5f, 48000), .gain = 0.0f, .loop = true});
+  Mix(m, 4800);
+  EXPECT_NEAR(Position(m, muted), 0.1, 1e-9) << "a muted voice is not a paused one";
+
+  std::vector<VoiceId> shots;
+  for (int i = 1; i < VoiceMixer::kMaxVoices; ++i) shots.push_back(m.Start({.clip = Constant(0.01f, 48000), .oneShot = true}));
+  VoiceId extra = m.Start({.clip = Constant(0.01f, 48000), .oneShot = true});
+  VoiceStatus s;
+  EXPECT_TRUE(m.Status(muted, s)) << "the music is not cut";
+  EXPECT_FALSE(m.Status(shots.front(), s)) << "the oldest one-shot made room";
+  EXPECT_TRUE(m.Status(shots[1], s));
+  EXPECT_TRUE(m.Status(extra, s));
+}
