@@ -21,7 +21,7 @@ void SetShown(const engine::Ref<engine::GameObject>& obj, bool shown) {
   if (engine::GameObject* o = obj.Get()) o->SetActive(shown);
 }
 
-void SetText(const engine::Ref<LevelText>& label, const std::string& text) {
+void SetText(const engine::Ref<LevelText>& label, std::string_view text) {
   if (LevelText* t = label.Get()) t->SetText(text);
 }
 

@@ -10,7 +10,7 @@
 class LevelText : public engine::Component {
  public:
   const std::string& text() const { return text_; }
-  void SetText(std::string_view text) { text_ = text; }
+  void SetText(std::string_view text);
 
  private:
   std::string text_;
@@ -20,7 +20,7 @@ class LevelText : public engine::Component {
 class LevelFillImage : public engine::Component {
  public:
   float fillAmount() const { return fillAmount_; }
-  void SetFillAmount(float amount) { fillAmount_ = amount < 0 ? 0 : (amount > 1 ? 1 : amount); }
+  void SetFillAmount(float amount);  // limited to 0..1
 
  private:
   float fillAmount_ = 1.0f;
