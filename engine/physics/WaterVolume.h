@@ -4,9 +4,11 @@
 // SurfaceHeightAt) from this component. Header-only and free of Bullet, so
 // engine/render can include it without linking engine_physics.
 //
-// The surface at world (x, z) is the object's world y plus the wave field's height
-// there at the current game time. The waves are fixed in the world: moving the water
-// object along x or z (it follows the player's boat) does not move them.
+// The surface at world (x, z) is WaveField::HeightAt there at the current game time
+// (the field's seaLevel is a world height), the same formula engine/render's
+// WaterSurface draws. The waves are fixed in the world: moving the water object (it
+// follows the player's boat) does not move them. A scene with both components on its
+// water object gives them the same field (`volume->waves = surface->waves`).
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -24,7 +26,7 @@ class WaterVolume final : public Component {
 
   // World y of the surface at (x, z) at `time` game seconds (default: now).
   float SurfaceHeightAt(float x, float z, double time) const {
-    return transform()->position().y + waves.HeightAt(x, z, time);
+    return waves.HeightAt(x, z, time);
   }
   float SurfaceHeightAt(float x, float z) const { return SurfaceHeightAt(x, z, Time::time); }
   Vector3 SurfaceNormalAt(float x, float z) const {
