@@ -41,6 +41,10 @@ bool CheckFormat(int sampleRate, int channels, std::int64_t frames, std::string&
     error = "it is longer than " + std::to_string(int(AudioClip::kMaxSeconds)) + " seconds";
     return false;
   }
+  if (frames > AudioClip::kMaxTotalSamples / channels) {
+    error = "it holds more than " + std::to_string(AudioClip::kMaxTotalSamples) + " samples";
+    return false;
+  }
   return true;
 }
 
@@ -282,8 +286,8 @@ bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::stri
       return false;
     }
     frames += got;
-    if (frames > maxFrames) {
-      error = "it is longer than " + std::to_string(int(AudioClip::kMaxSeconds)) + " seconds";
+    if (frames > maxFrames || frames > AudioClip::kMaxTotalSamples / channels) {
+      error = "it is longer than " + std::to_string(int(AudioClip::kMaxSeconds)) + " seconds or too large";
       return false;
     }
     for (long i = 0; i < got; ++i)

@@ -32,9 +32,10 @@ class AudioClip {
   static constexpr int kMinSampleRate = 1000;
   static constexpr int kMaxSampleRate = 384000;
   static constexpr int kMaxChannels = 8;
-  // Longest clip accepted (decoded data of a 30-minute stereo clip at 48 kHz is ~690 MB;
-  // anything longer than this is a broken or hostile file).
+  // Longest clip accepted, and most samples (all channels) in one clip: 30 minutes of
+  // 48 kHz stereo, ~690 MB decoded. Anything beyond is a broken or hostile file.
   static constexpr double kMaxSeconds = 30 * 60;
+  static constexpr std::int64_t kMaxTotalSamples = std::int64_t(48000) * 2 * 30 * 60;
 
   // [SECTION] Creating clips
 

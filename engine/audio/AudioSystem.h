@@ -32,7 +32,10 @@ class AudioSystem final : public EngineSystem {
   AudioSystem();
   ~AudioSystem() override;
 
-  // The current engine's audio system, added on first use.
+  // The current engine's audio system, added on first use. Boot code should call it
+  // once before the first frame: the engine walks its systems during a frame, and a
+  // system added from inside that walk (a click handler loading the first clip) would
+  // change the list under it.
   static AudioSystem& Get();
 
   // [SECTION] Device
