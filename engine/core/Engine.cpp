@@ -70,6 +70,14 @@ double Engine::ReadRealClock() {
 }
 
 template <class F>
+void Engine::ForEachSystem(F&& f) {
+  // By index: a system may be added while the systems run (created on first use);
+  // it joins at the next hook.
+  const size_t n = systems_.size();
+  for (size_t i = 0; i < n; ++i) f(*systems_[i].system);
+}
+
+template <class F>
 void Engine::ForEachLive(F&& f) {
   // Components added during the walk wait for the next one; none is removed during it.
   const size_t n = components_.size();
@@ -93,7 +101,7 @@ void Engine::RunFrame() {
   Time::time += gameDelta;
 
   // 2. input, web
-  for (auto& s : systems_) s.system->BeginFrame();
+  ForEachSystem([&](EngineSystem& s) { s.BeginFrame(); });
 
   // 3. start
   StartPending();
@@ -111,7 +119,7 @@ void Engine::RunFrame() {
     ++steps;
     Time::deltaTime = float(fixed);
     ForEachLive([](Component* c) { c->OnPhysicsStep(); });
-    for (auto& s : systems_) s.system->PhysicsStep(float(fixed));
+    ForEachSystem([&](EngineSystem& s) { s.PhysicsStep(float(fixed)); });
     StartPending();  // components created by physics callbacks start before their first update
   }
   Time::deltaTime = float(gameDelta);
@@ -123,19 +131,19 @@ void Engine::RunFrame() {
   routines_.ResumeReady();
 
   // 7. animation
-  for (auto& s : systems_) s.system->Animate(float(gameDelta));
+  ForEachSystem([&](EngineSystem& s) { s.Animate(float(gameDelta)); });
 
   // 8. late update
   ForEachLive([](Component* c) { c->OnLateUpdate(); });
 
   // 9. render
-  for (auto& s : systems_) s.system->Render();
+  ForEachSystem([&](EngineSystem& s) { s.Render(); });
 
   // 10. end of frame
   ApplyDueDestructions();
   scenes_->EndOfFrame(*this);
   ReleaseDestroyed();
-  for (auto& s : systems_) s.system->EndFrame();
+  ForEachSystem([&](EngineSystem& s) { s.EndFrame(); });
 }
 
 void Engine::Run(double seconds) {

@@ -134,6 +134,8 @@ class Engine {
   void StartPending();
   template <class F>
   void ForEachLive(F&& f);
+  template <class F>
+  void ForEachSystem(F&& f);
 
   struct SystemEntry {
     std::type_index type;

@@ -221,3 +221,24 @@ TEST(Lifecycle, FindByNameTagAndType) {
   EXPECT_EQ(engine::FindObjectOfType<UpdateCounter>(), nullptr);
   EXPECT_NE(engine::FindObjectOfType<UpdateCounter>(true), nullptr);
 }
+
+TEST(Lifecycle, SystemAddedWhileSystemsRunJoinsAtTheNextHook) {
+  struct Late : engine::EngineSystem {
+    int frames = 0;
+    void BeginFrame() override { ++frames; }
+  };
+  struct Adder : engine::EngineSystem {
+    // Many additions force the system list to grow while it is being walked.
+    void BeginFrame() override {
+      for (int i = 0; i < 64; ++i) engine::Engine::Current().AddSystem(std::make_unique<Late>());
+    }
+  };
+  Harness h;
+  h.engine().AddSystem(std::make_unique<Adder>());
+  h.Step();
+  Late* late = h.engine().GetSystem<Late>();
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->frames, 0) << "added during the walk: not run in it";
+  h.Step();
+  EXPECT_EQ(late->frames, 1);
+}
