@@ -212,6 +212,19 @@ TEST_F(SettingsTest, SharedValuesBeforeAndAfterTheFirstRefresh) {
   EXPECT_EQ(SharedUtils::Category, ProjectCategory::Action);
 }
 
+TEST_F(SettingsTest, BrandLogoIsThePictureNamedLikeTheBrand) {
+  auto logo = std::make_shared<engine::Picture>();
+  logo->width = logo->height = 1;
+  logo->rgba = {1, 2, 3, 255};
+  engine::Resources::RegisterPicture("VantorInteractive/BrandLogo/Ambergate", logo);
+  LMRSettings& s = LMRSettings::Instance();
+  s.Platform = Platforms::Google;
+  s.ProjectData_Google = ProjectInfo("G", Brands::Ambergate, ProjectCategory::Action, "g");
+  EXPECT_EQ(LMRSettings::GetBrandLogo(), logo);
+  s.ProjectData_Google->Brand = Brands::Glintfield;  // no picture for that brand
+  EXPECT_EQ(LMRSettings::GetBrandLogo(), nullptr);
+}
+
 TEST_F(SettingsTest, PlacementByNameFirstMatchOrNone) {
   LMRSettings::OverridePlacements({});
   EXPECT_FALSE(LMRSettings::GetPlacementByName(PlacementNames::LevelComplete).has_value());
