@@ -1,0 +1,55 @@
+#include "engine/animation/Pose.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+std::optional<HumanBone> HumanBoneFromName(std::string_view name) {
+  for (const HumanBoneInfo& info : kHumanBones)
+    if (info.name == name) return info.bone;
+  return std::nullopt;
+}
+
+Pose BlendPoses(const Pose& a, const Pose& b, float t) {
+  t = Clamp01(t);
+  Pose out;
+  for (size_t i = 0; i < a.rotations.size(); ++i) {
+    Quaternion qb = b.rotations[i];
+    if (glm::dot(a.rotations[i], qb) < 0) qb = -qb;
+    out.rotations[i] = glm::normalize(glm::slerp(a.rotations[i], qb, t));
+  }
+  out.hipsOffset = a.hipsOffset + (b.hipsOffset - a.hipsOffset) * t;
+  return out;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Still(std::string name, Pose pose, float length) {
+  auto clip = std::make_shared<AnimationClip>();
+  clip->name = std::move(name);
+  clip->length = length;
+  clip->keys.push_back({0.0f, std::move(pose)});
+  return clip;
+}
+
+Pose AnimationClip::Sample(float seconds) const {
+  if (keys.empty()) return Pose();
+  if (keys.size() == 1) return keys.front().pose;
+  float t = seconds;
+  if (loop && length > 0) {
+    t = std::fmod(seconds, length);
+    if (t < 0) t += length;
+  }
+  if (t <= keys.front().time) return keys.front().pose;
+  if (t >= keys.back().time) {
+    // A looping clip blends from its last key back to its first over the rest of the pass.
+    if (!loop || length <= keys.back().time) return keys.back().pose;
+    float span = length - keys.back().time + keys.front().time;
+    return BlendPoses(keys.back().pose, keys.front().pose, (t - keys.back().time) / span);
+  }
+  auto next = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+  auto prev = next - 1;
+  float span = next->time - prev->time;
+  return BlendPoses(prev->pose, next->pose, span > 0 ? (t - prev->time) / span : 1.0f);
+}
+
+}  // namespace engine

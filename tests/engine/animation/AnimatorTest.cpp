@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/animation/Animator.h"
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+
+using namespace engine;
+
+namespace {
+
+// A partial rig: hips, spine, chest and the right arm, arm hanging down along -y.
+GameObject* Rig() {
+  GameObject* root = GameObject::Create("Character");
+  auto bone = [](const char* name, Transform* parent, Vector3 at) {
+    GameObject* o = GameObject::Create(name);
+    o->transform()->SetParent(parent, false);
+    o->transform()->SetLocalPosition(at);
+    return o->transform();
+  };
+  Transform* hips = bone("Hips", root->transform(), {0, 1, 0});
+  Transform* spine = bone("Spine", hips, {0, 0.15f, 0});
+  Transform* chest = bone("Chest", spine, {0, 0.2f, 0});
+  Transform* upper = bone("RightUpperArm", chest, {0.2f, 0.15f, 0});
+  Transform* lower = bone("RightLowerArm", upper, {0, -0.3f, 0});
+  bone("RightHand", lower, {0, -0.28f, 0});
+  return root;
+}
+
+std::shared_ptr<AnimationClip> ChestClip(const char* name, float chestPitch, float length = 1, bool loop = true) {
+  auto clip = AnimationClip::Still(name, Pose().Set(HumanBone::Chest, {chestPitch, 0, 0}), length);
+  clip->loop = loop;
+  return clip;
+}
+
+float ChestPitch(const Animator* a) {
+  return glm::degrees(glm::angle(a->GetBoneTransform(HumanBone::Chest)->localRotation()));
+}
+
+// Writes the hooks it gets, in order, with the frame number.
+class Probe : public Component {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::pair<long, std::string>> events;
+
+ protected:
+  void OnUpdate() override { calls.push_back("Update"); }
+  void OnAnimationEvent(std::string_view name) override {
+    calls.push_back("Event:" + std::string(name));
+    events.push_back({Time::frameCount, std::string(name)});
+  }
+  void OnAnimatorIK(int layer) override { calls.push_back("IK" + std::to_string(layer)); }
+  void OnLateUpdate() override { calls.push_back("LateUpdate"); }
+};
+
+}  // namespace
+
+TEST(Animator, TransitionKeepsTheSourceStateUntilItCompletesAndBlendsThePose) {
+  Harness h;  // 60 frames a second
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddBool("Shoot")
+      .AddState({"Cover", ChestClip("Cover", 40)})
+      .AddState({"Shoot", ChestClip("Shoot", 0)})
+      .AddTransition({.from = "Cover", .to = "Shoot", .conditions = {{"Shoot"}}, .duration = 0.3f});
+  GameObject* rig = Rig();
+  auto* anim = rig->AddComponent<Animator>(controller);
+  h.Step(3);
+  EXPECT_TRUE(anim->IsInState(0, "Cover"));
+  EXPECT_NEAR(ChestPitch(anim), 40, 0.01f);
+
+  anim->SetBool("Shoot", true);
+  const double start = Time::time;
+  double reached = -1;
+  float midPitch = -1;
+  while (reached < 0 && Time::time - start < 1.0) {
+    h.Step();
+    double elapsed = Time::time - start;
+    if (anim->IsInState(0, "Shoot")) {
+      reached = elapsed;
+      break;
+    }
+    EXPECT_TRUE(anim->IsInState(0, "Cover")) << elapsed;
+    EXPECT_TRUE(anim->IsInTransition(0));
+    EXPECT_TRUE(anim->GetNextAnimatorStateInfo(0).IsName("Shoot"));
+    if (std::abs(elapsed - 0.15) < 0.005) midPitch = ChestPitch(anim);
+  }
+  EXPECT_GE(reached, 0.3 - 1e-4) << "not before the transition's duration";
+  EXPECT_LE(reached, 0.3 + 1.0 / 60 + 1e-4) << "and within a frame of it";
+  EXPECT_NEAR(midPitch, 20, 1.5f) << "half-way through, half the pose";
+  EXPECT_FALSE(anim->IsInTransition(0));
+  EXPECT_NEAR(ChestPitch(anim), 0, 0.01f);
+}
+
+TEST(Animator, TriggerIsConsumedOnce) {
+  Harness h;
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddTrigger("Jump")
+      .AddState({"Idle", ChestClip("Idle", 0)})
+      .AddState({"Jump", ChestClip("Jump", 30, 0.5f, false)})
+      .AddTransition({.from = "Idle", .to = "Jump", .conditions = {{"Jump"}}, .duration = 0})
+      .AddTransition({.from = "Jump", .to = "Idle", .duration = 0, .exitTime = 1.0f});
+  auto* anim = Rig()->AddComponent<Animator>(controller);
+  anim->SetTrigger("Jump");
+  int entries = 0;
+  bool wasJumping = false;
+  for (int i = 0; i < 180; ++i) {
+    h.Step();
+    bool jumping = anim->IsInState(0, "Jump");
+    entries += jumping && !wasJumping;
+    wasJumping = jumping;
+  }
+  EXPECT_EQ(entries, 1);
+  EXPECT_TRUE(anim->IsInState(0, "Idle"));
+
+  anim->SetTrigger("Jump");
+  anim->ResetTrigger("Jump");
+  h.Step(30);
+  EXPECT_TRUE(anim->IsInState(0, "Idle")) << "a reset trigger is gone";
+}
+
+TEST(Animator, EventsFireOncePerPass) {
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddState({"Loop", ChestClip("Loop", 0, 1.0f, true), 1.0f, {{0.0f, "Start"}, {0.5f, "Mid"}}})
+      .AddState({"Once", ChestClip("Once", 0, 1.0f, false), 1.0f, {{0.5f, "OnceMid"}}})
+      .AddState({"Fast", ChestClip("Fast", 0, 1.0f, true), 4.0f, {{0.25f, "Quarter"}}});
+  struct Case {
+    const char* state;
+    const char* event;
+    int expected;  // in 3.25 s
+  };
+  const Case cases[] = {
+      {"Loop", "Start", 4},    // at 0, 1, 2, 3 s
+      {"Loop", "Mid", 3},      // at 0.5, 1.5, 2.5 s
+      {"Once", "OnceMid", 1},  // a clip that does not loop passes once
+      {"Fast", "Quarter", 13}, // 4 passes a second
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    GameObject* rig = Rig();
+    auto* probe = rig->AddComponent<Probe>();
+    auto* anim = rig->AddComponent<Animator>(controller);
+    anim->Play(c.state);
+    h.RunSeconds(3.25);
+    int n = 0;
+    long lastFrame = -1;
+    for (const auto& [frame, name] : probe->events)
+      if (name == c.event) {
+        ++n;
+        EXPECT_NE(frame, lastFrame) << "two of one marker in a frame";
+        lastFrame = frame;
+      }
+    EXPECT_EQ(n, c.expected) << c.state << " " << c.event;
+  }
+}
+
+TEST(Animator, FramePhasesEventsThenIKThenLateUpdateEditsStand) {
+  Harness h;
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddState({"Idle", ChestClip("Idle", 10), 1.0f, {{0.0f, "Begin"}}});
+  GameObject* rig = Rig();
+  auto* probe = rig->AddComponent<Probe>();
+  auto* anim = rig->AddComponent<Animator>(controller);
+
+  // Aims the chest after the animation, as the gunners do.
+  class ChestAim : public Component {
+   public:
+    Animator* anim = nullptr;
+    float seen = 0;
+
+   protected:
+    void OnLateUpdate() override {
+      Transform* chest = anim->GetBoneTransform(HumanBone::Chest);
+      seen = glm::degrees(glm::angle(chest->localRotation()));
+      chest->SetLocalRotation(chest->localRotation() * QuaternionAngleAxis(30, kUp));
+    }
+  };
+  auto* aim = rig->AddComponent<ChestAim>();
+  aim->anim = anim;
+
+  h.Step();
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"Update", "Event:Begin", "IK0", "LateUpdate"}));
+  for (int i = 0; i < 5; ++i) {
+    h.Step();
+    EXPECT_NEAR(aim->seen, 10, 0.01f) << "the animator wrote its pose again; the edit did not pile up";
+    float now = glm::degrees(glm::angle(anim->GetBoneTransform(HumanBone::Chest)->localRotation()));
+    EXPECT_GT(now, 25) << "the late-update edit stands after the frame";
+  }
+}
+
+TEST(Animator, BonesAndUnknownParameters) {
+  Harness h;
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddBool("Idle", true).AddState({"Idle", nullptr});
+  GameObject* rig = Rig();
+  auto* anim = rig->AddComponent<Animator>(controller);
+  EXPECT_EQ(anim->GetBoneTransform(HumanBone::Chest), rig->transform()->Find("Chest"));
+  EXPECT_EQ(anim->GetBoneTransform(HumanBone::RightHand), rig->transform()->Find("RightHand"));
+  EXPECT_EQ(anim->GetBoneTransform(HumanBone::Head), nullptr) << "this rig has no head";
+  EXPECT_TRUE(anim->GetBool("Idle"));
+
+  for (int i = 0; i < 3; ++i) anim->SetBool("Missing", true);
+  EXPECT_FALSE(anim->GetBool("Missing"));
+  EXPECT_EQ(h.log().Count("no bool parameter named 'Missing'"), 1);
+  anim->SetTrigger("Idle");  // a bool, not a trigger
+  EXPECT_TRUE(anim->GetBool("Idle"));
+  EXPECT_FALSE(anim->IsInState(1, "Idle")) << "only layer 0 exists";
+}
+
+// [SECTION] Hand IK
+
+TEST(AnimatorIK, RightHandReachesItsGoal) {
+  struct Case {
+    Vector3 offset;  // from the shoulder
+    bool reachable;
+  };
+  const Case cases[] = {
+      {{0, -0.1f, 0.4f}, true},   // in front, low
+      {{0.1f, 0.3f, 0.2f}, true}, // above
+      {{0.45f, 0, 0}, true},      // to the side, nearly straight
+      {{0, -0.3f, 0.05f}, true},  // folded close to the body
+      {{0, 0, 2.0f}, false},      // out of reach
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    GameObject* rig = Rig();
+    auto* anim = rig->AddComponent<Animator>(std::make_shared<AnimatorController>(
+        AnimatorController().AddState({"Idle", ChestClip("Idle", 0)})));
+    Transform* shoulder = anim->GetBoneTransform(HumanBone::RightUpperArm);
+    const Vector3 goal = shoulder->position() + c.offset;
+    const Quaternion goalRotation = QuaternionFromEuler({10, 70, -20});
+
+    class Reach : public Component {
+     public:
+      Animator* anim = nullptr;
+      Vector3 goal{0};
+      Quaternion rotation{1, 0, 0, 0};
+
+     protected:
+      void OnAnimatorIK(int) override {
+        anim->SetIKPositionWeight(AvatarIKGoal::RightHand, 1);
+        anim->SetIKRotationWeight(AvatarIKGoal::RightHand, 1);
+        anim->SetIKPosition(AvatarIKGoal::RightHand, goal);
+        anim->SetIKRotation(AvatarIKGoal::RightHand, rotation);
+      }
+    };
+    auto* reach = rig->AddComponent<Reach>();
+    reach->anim = anim;
+    reach->goal = goal;
+    reach->rotation = goalRotation;
+    h.Step();
+
+    Transform* elbow = anim->GetBoneTransform(HumanBone::RightLowerArm);
+    Transform* hand = anim->GetBoneTransform(HumanBone::RightHand);
+    EXPECT_NEAR(Distance(shoulder->position(), elbow->position()), 0.3f, 1e-4f) << "bones keep their length";
+    EXPECT_NEAR(Distance(elbow->position(), hand->position()), 0.28f, 1e-4f);
+    if (c.reachable) {
+      EXPECT_LT(Distance(hand->position(), goal), 0.002f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+    } else {
+      Vector3 dir = glm::normalize(goal - shoulder->position());
+      EXPECT_LT(Distance(hand->position(), shoulder->position() + dir * 0.58f), 0.01f) << "stretched towards it";
+    }
+    EXPECT_GT(std::abs(glm::dot(hand->rotation(), goalRotation)), 0.99999f);
+
+    // Weight 0: the animation alone places the hand.
+    reach->SetEnabled(false);
+    anim->SetIKPositionWeight(AvatarIKGoal::RightHand, 0);
+    anim->SetIKRotationWeight(AvatarIKGoal::RightHand, 0);
+    h.Step();
+    EXPECT_LT(Distance(hand->position(), shoulder->position() + Vector3(0, -0.58f, 0)), 1e-4f);
+  }
+}
