@@ -8,6 +8,8 @@ find_package(glm REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_package(SDL2 CONFIG REQUIRED)
+# The window backend's OpenGL loader.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 # Bullet through CMake's own FindBullet module: Debian's BulletConfig.cmake has relative paths.
 find_package(Bullet MODULE REQUIRED)
 if(BOATGAME_BUILD_TESTS)

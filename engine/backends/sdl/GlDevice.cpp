@@ -1,0 +1,516 @@
+#include "engine/backends/sdl/GlDevice.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/backends/sdl/Shaders.h"
+#include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+namespace {
+
+std::uint64_t g_nextDeviceId = 1;
+
+// [SECTION] GPU copies of meshes and textures
+
+struct GlMeshCopy final : GpuResource {
+  std::weak_ptr<int> alive;
+  std::uint64_t device = 0;
+  std::uint64_t version = 0;
+  GLuint vao = 0, vbo = 0;
+  size_t capacity = 0;  // bytes
+  ~GlMeshCopy() override {
+    if (alive.expired()) return;  // the context went with its device
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+  }
+};
+
+struct GlTextureCopy final : GpuResource {
+  std::weak_ptr<int> alive;
+  std::uint64_t device = 0;
+  std::uint64_t version = 0;
+  GLuint tex = 0, fbo = 0, depth = 0;
+  int width = 0, height = 0;
+  ~GlTextureCopy() override {
+    if (alive.expired()) return;
+    glDeleteTextures(1, &tex);
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+  }
+};
+
+struct MeshVertex {
+  float pos[3];
+  float normal[3];
+  std::uint8_t color[4];
+  float uv[2];
+};
+static_assert(sizeof(MeshVertex) == 36);
+
+enum MeshUniform {
+  kModel, kViewProj, kNormalMatrix, kColor, kTexture, kHasTexture, kTextureFlip, kTextureST, kGloss, kUnlit,
+  kSunDir, kSunColor, kAmbientSky, kAmbientGround, kCameraPos, kFogColor, kFog, kSkyReflect
+};
+enum SkyUniform { kSkyInvViewProj, kSkyCameraPos, kSkyTop, kSkyHorizon, kSkyBottom, kSkySunDir, kSkySunColor };
+enum UiUniform { kUiScreen, kUiTexture };
+
+GLuint CompileStage(GLenum type, const char* header, const char* body, std::string& error) {
+  GLuint s = glCreateShader(type);
+  const char* parts[2] = {header, body};
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+void SetVec3(GLint loc, const Vector3& v) { glUniform3f(loc, v.x, v.y, v.z); }
+void SetColor3(GLint loc, const Color& c) { glUniform3f(loc, c.r, c.g, c.b); }
+
+}  // namespace
+
+// [SECTION] Set-up
+
+GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
+  if (!Compile(mesh_, gl::kMeshVertex, gl::kMeshFragment,
+               {"uModel", "uViewProj", "uNormalMatrix", "uColor", "uTexture", "uHasTexture", "uTextureFlip",
+                "uTextureST", "uGloss", "uUnlit", "uSunDir", "uSunColor", "uAmbientSky", "uAmbientGround",
+                "uCameraPos", "uFogColor", "uFog", "uSkyReflect"}) ||
+      !Compile(sky_, gl::kSkyVertex, gl::kSkyFragment,
+               {"uInvViewProj", "uCameraPos", "uTop", "uHorizon", "uBottom", "uSunDir", "uSunColor"}) ||
+      !Compile(ui_, gl::kUiVertex, gl::kUiFragment, {"uScreen", "uTexture"})) {
+    Log::Error("OpenGL renderer: " + error_);
+    return;
+  }
+  glGenVertexArrays(1, &emptyVao_);
+
+  glGenVertexArrays(1, &uiVao_);
+  glGenBuffers(1, &uiVbo_);
+  glGenBuffers(1, &uiEbo_);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo_);
+  const GLsizei stride = sizeof(Vertex2D);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, localX)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, param0)));
+  glBindVertexArray(0);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  ready_ = glGetError() == GL_NO_ERROR;
+  if (!ready_) {
+    error_ = "OpenGL reported an error while setting up";
+    Log::Error("OpenGL renderer: " + error_);
+  }
+}
+
+GlDevice::~GlDevice() {
+  // GPU copies held by meshes and textures see the token go and leave their objects to
+  // the context, which goes right after this device.
+  for (Program* p : {&mesh_, &sky_, &ui_})
+    if (p->id) glDeleteProgram(p->id);
+  glDeleteVertexArrays(1, &emptyVao_);
+  glDeleteVertexArrays(1, &uiVao_);
+  glDeleteBuffers(1, &uiVbo_);
+  glDeleteBuffers(1, &uiEbo_);
+  glDeleteTextures(1, &white_);
+  if (msaaFbo_ != resolveFbo_) {
+    glDeleteFramebuffers(1, &msaaFbo_);
+    glDeleteRenderbuffers(1, &msaaColor_);
+    glDeleteRenderbuffers(1, &msaaDepth_);
+  }
+  glDeleteFramebuffers(1, &resolveFbo_);
+  glDeleteTextures(1, &resolveColor_);
+  glDeleteRenderbuffers(1, &resolveDepth_);
+  alive_.reset();
+}
+
+bool GlDevice::Compile(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> uniforms) {
+  const char* header = def_.gles ? gl::kEsHeader : gl::kDesktopHeader;
+  GLuint v = CompileStage(GL_VERTEX_SHADER, header, vs, error_);
+  if (!v) return false;
+  GLuint f = CompileStage(GL_FRAGMENT_SHADER, header, fs, error_);
+  if (!f) {
+    glDeleteShader(v);
+    return false;
+  }
+  p.id = glCreateProgram();
+  glAttachShader(p.id, v);
+  glAttachShader(p.id, f);
+  glLinkProgram(p.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+    error_ = std::string("shaders do not link: ") + log;
+    return false;
+  }
+  int i = 0;
+  for (const char* u : uniforms) p.loc[i++] = glGetUniformLocation(p.id, u);
+  return true;
+}
+
+void GlDevice::EnsureTargets(int width, int height) {
+  if (width == width_ && height == height_ && resolveFbo_) return;
+  width_ = width;
+  height_ = height;
+  if (!resolveFbo_) {
+    glGenFramebuffers(1, &resolveFbo_);
+    glGenTextures(1, &resolveColor_);
+    glGenRenderbuffers(1, &resolveDepth_);
+  }
+  glBindTexture(GL_TEXTURE_2D, resolveColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindRenderbuffer(GL_RENDERBUFFER, resolveDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolveDepth_);
+  if (def_.samples > 1) {
+    if (!msaaFbo_ || msaaFbo_ == resolveFbo_) {
+      glGenFramebuffers(1, &msaaFbo_);
+      glGenRenderbuffers(1, &msaaColor_);
+      glGenRenderbuffers(1, &msaaDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, def_.samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, def_.samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Warning("OpenGL renderer: multisampling is not available; drawing without it");
+      glDeleteFramebuffers(1, &msaaFbo_);
+      glDeleteRenderbuffers(1, &msaaColor_);
+      glDeleteRenderbuffers(1, &msaaDepth_);
+      msaaColor_ = msaaDepth_ = 0;
+      def_.samples = 0;
+      msaaFbo_ = resolveFbo_;
+    }
+  } else {
+    msaaFbo_ = resolveFbo_;
+  }
+}
+
+// [SECTION] Uploads
+
+void GlDevice::BindMesh(const Mesh& mesh) {
+  auto* copy = dynamic_cast<GlMeshCopy*>(mesh.gpu.get());
+  if (!copy || copy->device != id_) {
+    auto fresh = std::make_unique<GlMeshCopy>();
+    fresh->alive = alive_;
+    fresh->device = id_;
+    glGenVertexArrays(1, &fresh->vao);
+    glGenBuffers(1, &fresh->vbo);
+    glBindVertexArray(fresh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, fresh->vbo);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    copy = fresh.get();
+    mesh.gpu = std::move(fresh);
+  }
+  glBindVertexArray(copy->vao);
+  if (copy->version == mesh.version()) return;
+  copy->version = mesh.version();
+  const size_t n = mesh.positions.size();
+  scratch_.resize(n * sizeof(MeshVertex));
+  auto* out = reinterpret_cast<MeshVertex*>(scratch_.data());
+  const bool hasN = mesh.normals.size() == n, hasC = mesh.colors.size() == n, hasUv = mesh.uvs.size() == n;
+  for (size_t i = 0; i < n; ++i) {
+    MeshVertex& v = out[i];
+    std::memcpy(v.pos, &mesh.positions[i], sizeof v.pos);
+    if (hasN)
+      std::memcpy(v.normal, &mesh.normals[i], sizeof v.normal);
+    else
+      v.normal[0] = 0, v.normal[1] = 1, v.normal[2] = 0;
+    Color32 c = hasC ? mesh.colors[i] : Color32{};
+    v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+    v.uv[0] = hasUv ? mesh.uvs[i].x : 0;
+    v.uv[1] = hasUv ? mesh.uvs[i].y : 0;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, copy->vbo);
+  if (scratch_.size() > copy->capacity) {
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size()), scratch_.data(), GL_DYNAMIC_DRAW);
+    copy->capacity = scratch_.size();
+  } else {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(scratch_.size()), scratch_.data());
+  }
+}
+
+GLuint GlDevice::TextureId(const Texture* t) {
+  if (!t) return white_;
+  auto* copy = dynamic_cast<GlTextureCopy*>(t->gpu.get());
+  if (!copy || copy->device != id_) {
+    auto fresh = std::make_unique<GlTextureCopy>();
+    fresh->alive = alive_;
+    fresh->device = id_;
+    glGenTextures(1, &fresh->tex);
+    copy = fresh.get();
+    t->gpu = std::move(fresh);
+  }
+  if (copy->version == t->version()) return copy->tex;
+  copy->version = t->version();
+  glBindTexture(GL_TEXTURE_2D, copy->tex);
+  GLint filter = t->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+  GLint wrap = t->wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  if (t->isRenderTarget()) {
+    if (copy->width != t->width() || copy->height != t->height()) {
+      // Called while drawing (a material or raw image shows the target): keep the bound framebuffer.
+      GLint bound = 0;
+      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      if (!copy->fbo) {
+        glGenFramebuffers(1, &copy->fbo);
+        glGenRenderbuffers(1, &copy->depth);
+      }
+      glBindRenderbuffer(GL_RENDERBUFFER, copy->depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t->width(), t->height());
+      glBindFramebuffer(GL_FRAMEBUFFER, copy->fbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy->tex, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, copy->depth);
+      copy->width = t->width();
+      copy->height = t->height();
+      glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    }
+    return copy->tex;
+  }
+  const bool r8 = t->format() == TextureFormat::R8;
+  size_t needed = size_t(t->width()) * t->height() * (r8 ? 1 : 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const void* data = t->pixels().size() >= needed && needed > 0 ? t->pixels().data() : nullptr;
+  if (copy->width == t->width() && copy->height == t->height() && data)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, data);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, std::max(1, t->width()), std::max(1, t->height()), 0,
+                 r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, data);
+  copy->width = t->width();
+  copy->height = t->height();
+  return copy->tex;
+}
+
+// [SECTION] Frame
+
+void GlDevice::BeginFrame(int width, int height) {
+  if (!ready_) return;
+  EnsureTargets(std::max(1, width), std::max(1, height));
+  glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.05f, 0.07f, 0.1f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlDevice::BindTarget(const RenderView& view) {
+  if (view.target) {
+    TextureId(view.target);  // creates or resizes its framebuffer
+    auto* copy = static_cast<GlTextureCopy*>(view.target->gpu.get());
+    glBindFramebuffer(GL_FRAMEBUFFER, copy->fbo);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+  }
+}
+
+void GlDevice::DrawView(const RenderView& view) {
+  if (!ready_) return;
+  BindTarget(view);
+  glViewport(view.x, view.y, view.width, view.height);
+  glScissor(view.x, view.y, view.width, view.height);
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  const RenderSettings& rs = view.settings;
+  switch (view.clear) {
+    case CameraClearFlags::Sky:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::SolidColor:
+      glClearColor(view.background.r, view.background.g, view.background.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::Depth:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::Nothing:
+      break;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  const Matrix4 viewProj = view.projection * view.view;
+  const Vector3 sunDir = view.hasSun ? glm::normalize(view.sunDirection) : Vector3(0, -1, 0);
+  const Color sunColor = view.hasSun ? view.sunColor : Color{0, 0, 0, 1};
+
+  if (view.clear == CameraClearFlags::Sky) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_.id);
+    Matrix4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(sky_.loc[kSkyInvViewProj], 1, GL_FALSE, glm::value_ptr(inv));
+    SetVec3(sky_.loc[kSkyCameraPos], view.cameraPosition);
+    SetColor3(sky_.loc[kSkyTop], rs.skyTopColor);
+    SetColor3(sky_.loc[kSkyHorizon], rs.skyHorizonColor);
+    SetColor3(sky_.loc[kSkyBottom], rs.skyBottomColor);
+    SetVec3(sky_.loc[kSkySunDir], sunDir);
+    SetColor3(sky_.loc[kSkySunColor], sunColor);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // outward faces wind clockwise on screen in this left-handed world
+  glUseProgram(mesh_.id);
+  glUniformMatrix4fv(mesh_.loc[kViewProj], 1, GL_FALSE, glm::value_ptr(viewProj));
+  SetVec3(mesh_.loc[kSunDir], sunDir);
+  SetColor3(mesh_.loc[kSunColor], sunColor);
+  Color sky = rs.ambientSkyColor, ground = rs.ambientGroundColor;
+  float k = rs.ambientIntensity;
+  glUniform3f(mesh_.loc[kAmbientSky], sky.r * k, sky.g * k, sky.b * k);
+  glUniform3f(mesh_.loc[kAmbientGround], ground.r * k, ground.g * k, ground.b * k);
+  SetVec3(mesh_.loc[kCameraPos], view.cameraPosition);
+  SetColor3(mesh_.loc[kFogColor], rs.fogColor);
+  glUniform3f(mesh_.loc[kFog], rs.fogStartDistance, rs.fogEndDistance, rs.fog ? 1.0f : 0.0f);
+  SetColor3(mesh_.loc[kSkyReflect], rs.skyHorizonColor);
+  glUniform1i(mesh_.loc[kTexture], 0);
+  glActiveTexture(GL_TEXTURE0);
+
+  const Material* current = nullptr;
+  auto draw = [&](const DrawItem& item) {
+    if (item.material != current) {
+      current = item.material;
+      const Material& m = *current;
+      glUniform4f(mesh_.loc[kColor], m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform1f(mesh_.loc[kGloss], Clamp01(m.glossiness));
+      glUniform1f(mesh_.loc[kUnlit], m.unlit ? 1.0f : 0.0f);
+      const Texture* t = m.texture.get();
+      glUniform1f(mesh_.loc[kHasTexture], t ? 1.0f : 0.0f);
+      glUniform1f(mesh_.loc[kTextureFlip], t && t->isRenderTarget() ? 1.0f : 0.0f);
+      glUniform4f(mesh_.loc[kTextureST], m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+      glBindTexture(GL_TEXTURE_2D, TextureId(t));
+    }
+    glUniformMatrix4fv(mesh_.loc[kModel], 1, GL_FALSE, glm::value_ptr(item.model));
+    glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    glUniformMatrix3fv(mesh_.loc[kNormalMatrix], 1, GL_FALSE, glm::value_ptr(normal));
+    BindMesh(*item.mesh);
+    glDrawArrays(GL_TRIANGLES, item.first, item.count);
+  };
+  for (const DrawItem& item : view.opaque) draw(item);
+  if (!view.transparent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem& item : view.transparent) draw(item);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+}
+
+void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {
+  if (!ready_ || list.indices.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(ui_.id);
+  glUniform2f(ui_.loc[kUiScreen], float(std::max(1, width)), float(std::max(1, height)));
+  glUniform1i(ui_.loc[kUiTexture], 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao_);
+  size_t vbytes = list.vertices.size() * sizeof(Vertex2D), ibytes = list.indices.size() * sizeof(std::uint32_t);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  // A fresh store each frame (orphaning), so the driver never waits for the last frame's draw.
+  uiVboBytes_ = std::max(uiVboBytes_, vbytes);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVboBytes_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), list.vertices.data());
+  uiEboBytes_ = std::max(uiEboBytes_, ibytes);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(uiEboBytes_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), list.indices.data());
+  for (const DrawCommand2D& c : list.commands) {
+    if (c.indexCount == 0) continue;
+    glBindTexture(GL_TEXTURE_2D, TextureId(c.texture));
+    glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(c.firstIndex) * sizeof(std::uint32_t)));
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
+void GlDevice::Present(int windowWidth, int windowHeight) {
+  if (!ready_ || !resolveFbo_) return;
+  if (msaaFbo_ != resolveFbo_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                    windowWidth == width_ && windowHeight == height_ ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlDevice::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+  if (!ready_ || !resolveFbo_) return false;
+  width = width_;
+  height = height_;
+  rgba.resize(size_t(width) * height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the frame is opaque; UI blending leaves alpha behind
+  return glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// The OpenGL 3.3 core drawing device (shaders also valid as GLSL ES 3.00). Frames are drawn
+// into an off-screen multisampled framebuffer, resolved into a colour texture and copied
+// to the window: the last frame stays readable for screenshots after the buffers swap.
+// Needs a current GL context (made by SdlBackend) for its whole life.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/RenderDevice.h"
+
+namespace engine {
+
+class GlDevice final : public RenderDevice {
+ public:
+  struct Def {
+    int samples = 4;  // multisampling of the frame (0 or 1: none)
+    bool gles = false;  // compile the shaders as GLSL ES 3.00
+  };
+  explicit GlDevice(Def def);
+  ~GlDevice() override;
+  GlDevice(const GlDevice&) = delete;
+  GlDevice& operator=(const GlDevice&) = delete;
+
+  bool IsReady() const { return ready_; }
+  const std::string& error() const { return error_; }
+
+  void BeginFrame(int width, int height) override;
+  void DrawView(const RenderView& view) override;
+  void Draw2D(const DrawList2D& list, int width, int height) override;
+  bool RequestScreenSize(int, int) override { return false; }  // the window answers this
+
+  // Resolves the frame and copies it to the window's framebuffer (of that size).
+  void Present(int windowWidth, int windowHeight);
+  // The last presented frame, RGBA rows bottom to top.
+  bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
+  int frameWidth() const { return width_; }
+  int frameHeight() const { return height_; }
+
+  // Ties GPU copies to this device: a mesh or texture drawn by a later device re-uploads.
+  std::uint64_t id() const { return id_; }
+  const std::shared_ptr<int>& aliveToken() const { return alive_; }
+
+ private:
+  struct Program {
+    GLuint id = 0;
+    GLint loc[24] = {};
+  };
+  bool Compile(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> uniforms);
+  void EnsureTargets(int width, int height);
+  void BindMesh(const Mesh& mesh);
+  GLuint TextureId(const Texture* t);
+  void BindTarget(const RenderView& view);
+
+  Def def_;
+  bool ready_ = false;
+  std::string error_;
+  std::uint64_t id_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Program mesh_, sky_, ui_;
+  GLuint emptyVao_ = 0;
+  GLuint uiVao_ = 0, uiVbo_ = 0, uiEbo_ = 0;
+  size_t uiVboBytes_ = 0, uiEboBytes_ = 0;
+  GLuint white_ = 0;
+  GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+  GLuint resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;
+  int width_ = 0, height_ = 0;
+  std::vector<unsigned char> scratch_;  // interleaved vertices being uploaded (reused)
+};
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat format) {
+  auto t = std::shared_ptr<Texture>(new Texture());
+  t->width_ = std::max(0, width);
+  t->height_ = std::max(0, height);
+  t->format_ = format;
+  t->pixels_.assign(size_t(t->width_) * t->height_ * t->BytesPerPixel(), 0);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::FromPicture(const Picture& picture) {
+  auto t = Create(0, 0);
+  t->SetPicture(picture);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height) {
+  auto t = std::shared_ptr<Texture>(new Texture());
+  t->width_ = std::max(1, width);
+  t->height_ = std::max(1, height);
+  t->renderTarget_ = true;
+  return t;
+}
+
+void Texture::SetPicture(const Picture& picture) {
+  if (picture.rgba.size() < size_t(picture.width) * picture.height * 4) {
+    Log::Error("Texture::SetPicture: the picture has fewer pixels than its size says");
+    return;
+  }
+  SetPixels(picture.rgba.data(), picture.width, picture.height, picture.width * 4);
+}
+
+void Texture::SetPixels(const std::uint8_t* rgba, int width, int height, int stride) {
+  if (renderTarget_ || format_ != TextureFormat::RGBA8) {
+    Log::Error("Texture::SetPixels needs an RGBA8 texture with CPU pixels");
+    return;
+  }
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  pixels_.resize(size_t(width_) * height_ * 4);
+  for (int y = 0; y < height_; ++y) std::memcpy(&pixels_[size_t(y) * width_ * 4], rgba + size_t(y) * stride, size_t(width_) * 4);
+  MarkChanged();
+}
+
+void Texture::Resize(int width, int height) {
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  if (!renderTarget_) pixels_.assign(size_t(width_) * height_ * BytesPerPixel(), 0);
+  MarkChanged();
+}
+
+}  // namespace engine

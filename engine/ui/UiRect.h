@@ -1,0 +1,83 @@
+#pragma once
+// A rectangle of the UI on its object, laid out inside its parent's rectangle like a
+// phone game's rect transform: anchors (fractions of the parent), a pivot (fraction of
+// itself), a size delta and an anchored position, in canvas units.
+//
+//   size             = (anchorMax - anchorMin) * parentSize + sizeDelta
+//   localPosition.xy = the anchors' reference point (by the pivot) + anchoredPosition
+//
+// The object's Transform is the truth for placement: UI objects live in screen space,
+// so transform()->position() is the pivot in screen pixels (origin bottom left) and game
+// code may move a widget there directly; the next layout keeps that position.
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+
+namespace engine {
+
+class Graphic;
+class PointerHandler;
+class CanvasGroup;
+class Modal;
+class Canvas;
+
+class UiRect final : public Component {
+ public:
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
+  Vector2 pivot{0.5f, 0.5f};
+  Vector2 sizeDelta{100, 100};
+
+  // [SECTION] Placement helpers
+  Vector2 anchoredPosition() const;
+  void SetAnchoredPosition(Vector2 p);
+  void SetAnchors(Vector2 min, Vector2 max) {
+    anchorMin = min;
+    anchorMax = max;
+  }
+  // Fills the parent with the given margins (left/bottom and right/top, canvas units).
+  void Stretch(Vector2 offsetMin = {0, 0}, Vector2 offsetMax = {0, 0});
+  // Anchored at one point of the parent (and pivoted there), with a fixed size.
+  void Place(Vector2 anchor, Vector2 size, Vector2 position = {0, 0});
+  // Keeps the anchors; sets the size the rectangle has in its current parent.
+  void SetSize(Vector2 size);
+
+  // [SECTION] Results of the last layout
+  const Rect& rect() const { return rect_; }  // local, relative to the pivot
+  Vector2 size() const { return {rect_.width, rect_.height}; }
+  // Corners in screen pixels: bottom left, top left, top right, bottom right.
+  void GetWorldCorners(Vector3 out[4]) const;
+  Rect screenRect() const;  // the pixel box around the corners
+  Vector2 LocalToScreen(Vector2 local) const;
+  Vector2 ScreenToLocal(Vector2 screen) const;  // relative to the pivot
+  bool ContainsScreenPoint(Vector2 screen) const;
+
+  // What the UI found on the object (kept by those components).
+  Graphic* graphic() const { return graphic_; }
+  PointerHandler* handler() const { return handler_; }
+
+ private:
+  friend class UiSystem;
+  friend class Graphic;
+  friend class PointerHandler;
+  friend class CanvasGroup;
+  friend class Modal;
+  friend class Canvas;
+  // Lays the rectangle out in the parent's rect (local to the parent's pivot).
+  void Layout(const Rect& parent);
+
+  Rect rect_{-50, -50, 100, 100};
+  Vector2 reference_{0, 0};  // anchors' reference point in the parent, last layout
+  Vector2 pending_{0, 0};    // an anchored position set before the first layout
+  bool hasPending_ = false;
+  bool laidOut_ = false;
+  Graphic* graphic_ = nullptr;
+  PointerHandler* handler_ = nullptr;
+  CanvasGroup* group_ = nullptr;
+  Modal* modal_ = nullptr;
+  Canvas* canvas_ = nullptr;
+};
+
+// Finds or adds the object's rectangle.
+UiRect* GetOrAddRect(GameObject* object);
+
+}  // namespace engine

@@ -1,0 +1,291 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
+
+namespace engine {
+
+namespace {
+UiSystem* g_ui = nullptr;
+}
+
+std::uint32_t UiDrawContext::Pack(Color c) const {
+  return PackColor({c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a});
+}
+
+UiSystem::UiSystem() {
+  // The input system must route its events before this system reads them, and the
+  // renderer must draw the 3D view before the UI goes over it: both come first.
+  InputSystem::Get();
+  RenderSystem::Get();
+  g_ui = this;
+  engine_ = Engine::HasCurrent() ? &Engine::Current() : nullptr;
+  nodes_.reserve(256);
+}
+
+UiSystem::~UiSystem() {
+  if (g_ui == this) g_ui = nullptr;
+}
+
+UiSystem& UiSystem::Get() {
+  if (UiSystem* ui = Find()) return *ui;
+  return Engine::Current().GetOrAddSystem<UiSystem>();
+}
+
+UiSystem* UiSystem::Find() {
+  if (!Engine::HasCurrent()) return nullptr;
+  Engine& e = Engine::Current();
+  if (g_ui && g_ui->engine_ == &e) return g_ui;
+  return e.GetSystem<UiSystem>();
+}
+
+void UiSystem::Add(Canvas* c) {
+  if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+  dirty_ = true;
+}
+
+void UiSystem::Remove(Canvas* c) {
+  std::erase(canvases_, c);
+  dirty_ = true;
+}
+
+// [SECTION] Layout: walks every canvas, lays out each rectangle in its parent's and
+// flattens the tree into drawing order (hit tests walk it backwards).
+
+void UiSystem::Layout() {
+  dirty_ = false;
+  nodes_.clear();
+  modals_.clear();
+  sorted_.assign(canvases_.begin(), canvases_.end());
+  std::stable_sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->GetInstanceID() < b->GetInstanceID();
+  });
+  const RenderSystem& rs = RenderSystem::Get();
+  const int w = rs.screenWidth(), h = rs.screenHeight();
+  for (Canvas* c : sorted_) {
+    Transform* t = c->transform();
+    // A canvas below another one is laid out by that one.
+    if (t->parent() && t->parent()->gameObject()->GetComponentInParent<Canvas>()) continue;
+    float s = c->ComputeScale(w, h);
+    c->scale_ = s;
+    Vector3 centre{w * 0.5f, h * 0.5f, 0};
+    if (t->position() != centre) t->SetPosition(centre);
+    if (t->localScale() != Vector3(s, s, 1)) t->SetLocalScale({s, s, 1});
+    if (t->localRotation() != QuaternionIdentity()) t->SetLocalRotation(QuaternionIdentity());
+    UiRect* r = GetOrAddRect(c->gameObject());
+    Vector2 size{w / s, h / s};
+    r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
+    r->sizeDelta = size;
+    r->rect_ = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+    r->reference_ = {0, 0};
+    r->laidOut_ = true;
+    Node root{r, nullptr, nullptr, nullptr, 1.0f, true, true, 1.0f, {0, 0}, nullptr, 1, 0, 0, 1, 0, 0};
+    Visit(t, r->rect_, root, nullptr, 0);
+  }
+}
+
+void UiSystem::Visit(Transform* t, const Rect& parentRect, const Node& inherited, const Selectable* carry, int depth) {
+  GameObject* o = t->gameObject();
+  if (!o->activeInHierarchy() || o->IsDestroying()) return;
+  UiRect* r = GetOrAddRect(o);
+  if (depth > 0) r->Layout(parentRect);
+
+  Node n = inherited;
+  n.rect = r;
+  n.graphic = r->graphic_ && r->graphic_->isActiveAndEnabled() ? r->graphic_ : nullptr;
+  if (r->handler_ && r->handler_->isActiveAndEnabled()) n.handler = r->handler_;
+  if (r->modal_ && r->modal_->isActiveAndEnabled()) {
+    n.modal = r->modal_;
+    modals_.push_back(r->modal_);
+  }
+  if (CanvasGroup* g = r->group_; g && g->isActiveAndEnabled()) {
+    n.alpha *= Clamp01(g->alpha);
+    n.blocks = n.blocks && g->blocksRaycasts;
+    n.interactable = n.interactable && g->interactable;
+  }
+  n.tintBy = nullptr;
+  if (carry && n.graphic && carry->targetGraphic.Get() == n.graphic) n.tintBy = carry;
+  auto* sel = dynamic_cast<Selectable*>(r->handler_);
+  if (sel && n.handler == sel) {
+    if (auto* slider = dynamic_cast<Slider*>(sel)) slider->UpdateVisuals();
+    Graphic* target = sel->targetGraphic ? sel->targetGraphic.Get() : n.graphic;
+    if (target && target == n.graphic)
+      n.tintBy = sel;
+    else if (target)
+      carry = sel;  // its target graphic lies further down
+    float scale = sel->CurrentScale();
+    if (scale != 1.0f) {
+      n.drawScale = inherited.drawScale * scale;
+      Rect rr = r->rect_;
+      n.drawPivot = r->LocalToScreen({rr.x + rr.width * 0.5f, rr.y + rr.height * 0.5f});
+    }
+  }
+
+  const Matrix4& m = t->localToWorldMatrix();
+  float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
+  float det = a * d - b * c;
+  if (std::abs(det) > 1e-12f) {
+    n.ia = d / det;
+    n.ib = -b / det;
+    n.ic = -c / det;
+    n.id = a / det;
+  } else {
+    n.ia = n.ib = n.ic = n.id = 0;
+  }
+  n.itx = m[3][0];
+  n.ity = m[3][1];
+  nodes_.push_back(n);
+
+  Node down = n;
+  down.graphic = nullptr;
+  down.tintBy = nullptr;
+  const Rect own = r->rect_;
+  for (Transform* child : t->children()) Visit(child, own, down, carry, depth + 1);
+}
+
+// [SECTION] Hit testing
+
+int UiSystem::RaycastIndex(Vector2 p) {
+  if (dirty_) Layout();
+  for (int i = int(nodes_.size()) - 1; i >= 0; --i) {
+    const Node& n = nodes_[i];
+    if (!n.graphic || !n.graphic->raycastTarget || !n.blocks) continue;
+    float x = p.x - n.itx, y = p.y - n.ity;
+    Vector2 local{n.ia * x + n.ib * y, n.ic * x + n.id * y};
+    if (n.rect->rect_.Contains(local)) return i;
+  }
+  return -1;
+}
+
+bool UiSystem::Reachable(int index) const {
+  if (modals_.empty()) return true;
+  return index >= 0 && nodes_[index].modal == modals_.back();
+}
+
+UiRect* UiSystem::Raycast(Vector2 screen) {
+  int i = RaycastIndex(screen);
+  return i >= 0 ? nodes_[i].rect : nullptr;
+}
+
+PointerHandler* UiSystem::HandlerAt(Vector2 screen) {
+  int i = RaycastIndex(screen);
+  if (i < 0 || !Reachable(i)) return nullptr;
+  PointerHandler* h = nodes_[i].handler;
+  return h && nodes_[i].interactable && h->IsInteractable() ? h : nullptr;
+}
+
+// [SECTION] Pointer routing
+
+UiSystem::PointerState& UiSystem::State(int pointerId) {
+  for (PointerState& s : pointers_)
+    if (s.pointerId == pointerId) return s;
+  pointers_.push_back({pointerId});
+  return pointers_.back();
+}
+
+void UiSystem::Route(const PointerEvent& e) {
+  if (e.pointerId < kMouseLeftPointer) return;  // right and middle mouse buttons do not press widgets
+  PointerState& s = State(e.pointerId);
+  PointerEventData data{e.pointerId, e.position, s.pressPosition, e.position - s.lastPosition};
+  s.lastPosition = e.position;
+  auto alive = [](const Ref<PointerHandler>& h) -> PointerHandler* {
+    PointerHandler* p = h.Get();
+    return p && p->isActiveAndEnabled() ? p : nullptr;
+  };
+
+  switch (e.action) {
+    case PointerAction::Down: {
+      s = PointerState{e.pointerId, true, false, nullptr, nullptr, e.position, e.position};
+      data.pressPosition = e.position;
+      data.delta = {0, 0};
+      PointerHandler* h = HandlerAt(e.position);
+      if (!h) return;
+      s.press = h;
+      if (h->WantsDrag()) s.drag = h;
+      ++h->pressCount_;
+      h->OnPointerDown(data);
+      dirty_ = true;  // a handler may have changed what is shown
+      return;
+    }
+    case PointerAction::Move: {
+      if (!s.down) return;
+      PointerHandler* d = alive(s.drag);
+      if (!d) return;
+      if (!s.dragging && glm::length(e.position - s.pressPosition) >= dragThreshold) {
+        s.dragging = true;
+        d->OnBeginDrag(data);
+        dirty_ = true;
+      }
+      if (s.dragging && (d = alive(s.drag))) {
+        d->OnDrag(data);
+        dirty_ = true;
+      }
+      return;
+    }
+    case PointerAction::Up:
+    case PointerAction::Cancel: {
+      if (!s.down) return;
+      s.down = false;
+      PointerHandler* h = alive(s.press);
+      if (h) {
+        h->pressCount_ = std::max(0, h->pressCount_ - 1);
+        h->OnPointerUp(data);
+      }
+      if (s.dragging)
+        if (PointerHandler* d = alive(s.drag)) d->OnEndDrag(data);
+      s.dragging = false;
+      dirty_ = true;
+      // A click: released over the widget that took the press.
+      if (e.action == PointerAction::Up && (h = alive(s.press)) && HandlerAt(e.position) == h) h->OnPointerClick(data);
+      s.press = nullptr;
+      s.drag = nullptr;
+      dirty_ = true;
+      return;
+    }
+  }
+}
+
+void UiSystem::BeginFrame() {
+  Layout();
+  for (const PointerEvent& e : Input::PointerEvents()) Route(e);
+}
+
+// [SECTION] Drawing
+
+void UiSystem::Render() {
+  RenderSystem& rs = RenderSystem::Get();
+  if (!rs.IsDrawing()) return;  // headless: layout and hit tests only
+  Layout();
+  Draw();
+  if (!drawList_.commands.empty()) rs.device()->Draw2D(drawList_, rs.screenWidth(), rs.screenHeight());
+}
+
+void UiSystem::Draw() {
+  drawList_.Clear();
+  UiDrawContext ctx;
+  ctx.list = &drawList_;
+  for (const Node& n : nodes_) {
+    if (!n.graphic || n.alpha <= 0) continue;
+    Matrix4 m = n.rect->transform()->localToWorldMatrix();
+    if (n.drawScale != 1.0f) {
+      Matrix4 s = glm::translate(Matrix4(1.0f), Vector3(n.drawPivot, 0)) *
+                  glm::scale(Matrix4(1.0f), Vector3(n.drawScale, n.drawScale, 1)) *
+                  glm::translate(Matrix4(1.0f), Vector3(-n.drawPivot, 0));
+      m = s * m;
+    }
+    ctx.matrix = m;
+    ctx.pixelScale = std::sqrt(std::abs(m[0][0] * m[1][1] - m[1][0] * m[0][1]));
+    Color tint = n.tintBy ? n.tintBy->CurrentTint() : Color::White();
+    tint.a *= n.alpha;
+    ctx.tint = tint;
+    n.graphic->Fill(ctx);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+// The UI's engine system (an event system in phone-game terms). Every frame, in the input
+// phase (after the input system), it lays out the canvases and routes the frame's pointer
+// events: the topmost graphic that takes pointers under a press decides who gets it (the
+// nearest button, slider or pointer area on it or above it); a shown modal panel keeps
+// everything outside it from being reached. In the render phase it lays out again and,
+// when a device draws, draws the canvases over the 3D view: canvases by sorting order,
+// then each hierarchy depth first (parents under their children, siblings in order).
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+
+class Canvas;
+class UiRect;
+class Graphic;
+class Modal;
+
+// What a graphic's Fill writes into.
+struct UiDrawContext {
+  DrawList2D* list = nullptr;
+  Matrix4 matrix{1.0f};    // the graphic's local units (relative to its pivot) to screen pixels
+  float pixelScale = 1;    // screen pixels per local unit
+  Color tint = Color::White();  // state tint and canvas-group alpha, multiplied into colours
+
+  Vector2 ToScreen(Vector2 local) const { return Vector2(matrix * Vector4(local, 0, 1)); }
+  std::uint32_t Pack(Color c) const;
+};
+
+class UiSystem final : public EngineSystem {
+ public:
+  UiSystem();
+  ~UiSystem() override;
+  // The current engine's UI, added on first use (with the input and render systems before it).
+  static UiSystem& Get();
+  static UiSystem* Find();
+
+  void Add(Canvas* c);
+  void Remove(Canvas* c);
+  void MarkDirty() { dirty_ = true; }
+
+  // Lays out every canvas now (the frame does it twice on its own).
+  void Layout();
+  // The topmost rectangle whose graphic takes pointers at the point, or null.
+  UiRect* Raycast(Vector2 screen);
+  // The widget a press at the point would reach now (modal panels applied), or null.
+  PointerHandler* HandlerAt(Vector2 screen);
+  // Routes one pointer event at once (the frame routes Input::PointerEvents()).
+  void Route(const PointerEvent& e);
+
+  void BeginFrame() override;
+  void Render() override;
+  // Objects may be freed after the frame: the next query lays out afresh.
+  void EndFrame() override { dirty_ = true; }
+
+  float dragThreshold = 10;  // pixels a press moves before it becomes a drag
+  const DrawList2D& drawList() const { return drawList_; }
+  int widgetCount() const { return int(nodes_.size()); }
+
+ private:
+  struct Node {
+    UiRect* rect;
+    Graphic* graphic;
+    PointerHandler* handler;  // nearest on the object or above it
+    Modal* modal;             // innermost modal panel it lies in
+    float alpha;
+    bool blocks;
+    bool interactable;
+    float drawScale;         // pressed widgets shrink their subtree when drawn
+    Vector2 drawPivot;
+    const Selectable* tintBy;  // the selectable whose state tints this graphic
+    // 2D inverse of the local-to-screen mapping, for hit tests.
+    float ia, ib, ic, id, itx, ity;
+  };
+  struct PointerState {
+    int pointerId = 0;
+    bool down = false;
+    bool dragging = false;
+    Ref<PointerHandler> press;
+    Ref<PointerHandler> drag;
+    Vector2 pressPosition{0, 0};
+    Vector2 lastPosition{0, 0};
+  };
+
+  void Visit(Transform* t, const Rect& parentRect, const Node& inherited, const Selectable* carry, int depth);
+  int RaycastIndex(Vector2 screen);
+  bool Reachable(int index) const;
+  PointerState& State(int pointerId);
+  void Draw();
+
+  Engine* engine_ = nullptr;
+  std::vector<Canvas*> canvases_;
+  std::vector<Canvas*> sorted_;
+  std::vector<Node> nodes_;
+  std::vector<Modal*> modals_;  // shown modal panels in drawing order
+  std::vector<PointerState> pointers_;
+  DrawList2D drawList_;
+  bool dirty_ = true;
+};
+
+}  // namespace engine
