@@ -15,7 +15,8 @@ struct JointState;
 
 enum class JointType {
   Point,      // ball and socket without limits
-  Hinge,      // turns about `axis` only, between lowAngle and highAngle
+  Hinge,      // turns about `axis` only: the own body's turn against the connected
+              // body (right-handed about `axis`, 0 at the rest pose) stays in [low, high]
   ConeTwist,  // swings inside a cone about `axis` and twists about it, both limited
 };
 

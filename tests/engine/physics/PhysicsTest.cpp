@@ -376,3 +376,26 @@ TEST(Joint, PendulumSwingsAndStaysOnItsAnchor) {
   EXPECT_LT(lowest, 4.1f) << "it swung down";
   EXPECT_TRUE(joint->IsActive());
 }
+
+TEST(Joint, HingeLimitsBoundTheOwnBodysTurn) {
+  // A bar hinged at its left end, level at rest; falling turns it negatively about +z.
+  struct Case {
+    float low, high;
+    float restingAngle;  // degrees about +z once it has settled
+  };
+  const Case cases[] = {{-45, 90, -45}, {-120, 0, -90}, {0, 90, 0}};
+  for (const Case& c : cases) {
+    Harness h(OneStepPerFrame());
+    GameObject* bar = StaticBox("Bar", {1, 5, 0}, {2, 0.1f, 0.1f});
+    bar->AddComponent<Rigidbody>(RigidbodyDef{.angularDrag = 2});
+    bar->AddComponent<Joint>(JointDef{.type = JointType::Hinge,
+                                      .anchor = {-1, 0, 0},
+                                      .axis = {0, 0, 1},
+                                      .lowAngleDegrees = c.low,
+                                      .highAngleDegrees = c.high});
+    h.Step(500);
+    Vector3 along = bar->transform()->right();
+    float angle = glm::degrees(std::atan2(along.y, along.x));
+    EXPECT_NEAR(angle, c.restingAngle, 4.0f) << c.low << ".." << c.high;
+  }
+}
