@@ -21,8 +21,12 @@ void SetShown(const engine::Ref<engine::GameObject>& obj, bool shown) {
   if (engine::GameObject* o = obj.Get()) o->SetActive(shown);
 }
 
-void SetText(const engine::Ref<LevelText>& label, std::string_view text) {
-  if (LevelText* t = label.Get()) t->SetText(text);
+void SetShown(const engine::Ref<engine::Button>& button, bool shown) {
+  if (engine::Button* b = button.Get()) b->gameObject()->SetActive(shown);
+}
+
+void SetText(const engine::Ref<engine::Text>& label, std::string text) {
+  if (engine::Text* t = label.Get()) t->SetText(std::move(text));
 }
 
 // Coin sums stay inside 32 bits instead of overflowing (a huge BaseAmount or score).
@@ -225,7 +229,7 @@ engine::Routine LMR_GamePlay::ReviveRoutine() {
 }
 
 void LMR_GamePlay::SetReviveFill() {
-  LevelFillImage* fill = ReviveFill.Get();
+  engine::Image* fill = ReviveFill.Get();
   if (!fill) return;
   // A ReviveCountdown of 0 would divide by zero: the offer then shows as empty.
   float amount = ReviveCountdown > 0 ? float(reviveCounter) / float(ReviveCountdown) : 0.0f;

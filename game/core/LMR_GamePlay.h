@@ -12,7 +12,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "game/core/Enums.h"
-#include "game/core/LevelWidgets.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 
 // One playable character as placed in the level.
 struct PlayerAttributes {
@@ -51,24 +53,24 @@ class LMR_GamePlay : public engine::Component {
   std::int32_t LevelWinCounter = 3;
   std::int32_t LevelLooseCounter = 3;
   engine::Ref<engine::GameObject> ScorePanel;
-  engine::Ref<LevelText> ScoreText;
-  engine::Ref<LevelText> SubCurrentLevel;
-  engine::Ref<LevelText> SubNextLevel;                 // not driven here
-  engine::Ref<LevelFillImage> SubLevelProgress;        // not driven here
+  engine::Ref<engine::Text> ScoreText;
+  engine::Ref<engine::Text> SubCurrentLevel;
+  engine::Ref<engine::Text> SubNextLevel;                 // not driven here
+  engine::Ref<engine::Image> SubLevelProgress;        // not driven here
   engine::Ref<engine::GameObject> StartCounterObject;
-  engine::Ref<LevelText> StartCounterText;
+  engine::Ref<engine::Text> StartCounterText;
   engine::Ref<engine::GameObject> PauseDialogue;
   engine::Ref<engine::GameObject> ExitDialogue;
   engine::Ref<engine::GameObject> RewardPanel;
-  engine::Ref<LevelText> RewardText;
+  engine::Ref<engine::Text> RewardText;
   engine::Ref<engine::GameObject> GameWinDialogue;
   engine::Ref<engine::GameObject> GameWinTitleObject;       // not driven here
   engine::Ref<engine::GameObject> SubLevelWinTitleObject;   // not driven here
   engine::Ref<engine::GameObject> GameWinMenuButton;
   engine::Ref<engine::GameObject> GameWinNextButton;
   engine::Ref<engine::GameObject> GameLooseDialogue;
-  engine::Ref<engine::GameObject> ReviveButton;  // the revive offer's button object
-  engine::Ref<LevelFillImage> ReviveFill;        // remaining revive time, 1 full to 0 empty
+  engine::Ref<engine::Button> ReviveButton;      // the revive offer
+  engine::Ref<engine::Image> ReviveFill;         // remaining revive time, 1 full to 0 empty
   engine::Ref<engine::GameObject> SettingsScreen;
 
   // [SECTION] State of the level run

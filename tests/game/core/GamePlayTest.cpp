@@ -8,6 +8,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "FrameworkFixture.h"
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
@@ -27,8 +30,8 @@ struct LevelScreen {
   LMR_GamePlay* flow = nullptr;
   GameObject *scorePanel, *counterObject, *pause, *exit, *reward, *win, *winMenu, *winNext, *loose, *revive,
       *settings;
-  LevelText *scoreText, *subLevelText, *counterText, *rewardText;
-  LevelFillImage* reviveFill;
+  engine::Text *scoreText, *subLevelText, *counterText, *rewardText;
+  engine::Image* reviveFill;
   std::vector<GameObject*> players, spawnPoints;
 
   // Hides and shows the panel: a new level run.
@@ -49,22 +52,24 @@ LevelScreen BuildLevel(const std::function<void(LMR_GamePlay&)>& configure, int 
   engine::Engine::Current().BeginBuild();  // fields are in place before the panel's hooks run
   s.panel = GameObject::Create("GamePlay");
   s.flow = s.panel->AddComponent<LMR_GamePlay>();
-  auto text = [&](const char* name) { return Child(s.panel, name)->AddComponent<LevelText>(); };
+  auto text = [&](const char* name) { return Child(s.panel, name)->AddComponent<engine::Text>(); };
   s.scorePanel = Child(s.panel, "ScorePanel");
   s.scoreText = text("ScoreText");
   s.subLevelText = text("SubCurrentLevel");
   s.counterObject = Child(s.panel, "StartCounter");
-  s.counterText = Child(s.counterObject, "StartCounterText")->AddComponent<LevelText>();
+  s.counterText = Child(s.counterObject, "StartCounterText")->AddComponent<engine::Text>();
   s.pause = Child(s.panel, "PauseDialogue");
   s.exit = Child(s.panel, "ExitDialogue");
   s.reward = Child(s.panel, "RewardPanel");
-  s.rewardText = Child(s.reward, "RewardText")->AddComponent<LevelText>();
+  s.rewardText = Child(s.reward, "RewardText")->AddComponent<engine::Text>();
   s.win = Child(s.panel, "GameWinDialogue");
   s.winMenu = Child(s.win, "GameWinMenuButton");
   s.winNext = Child(s.win, "GameWinNextButton");
   s.loose = Child(s.panel, "GameLooseDialogue");
   s.revive = Child(s.panel, "ReviveButton");
-  s.reviveFill = Child(s.revive, "Fill")->AddComponent<LevelFillImage>();
+  s.revive->AddComponent<engine::Button>();
+  s.reviveFill = Child(s.revive, "Fill")->AddComponent<engine::Image>();
+  s.reviveFill->type = engine::ImageType::Filled;
   s.settings = Child(s.panel, "SettingsScreen");
   for (int i = 0; i < playerCount; ++i) s.players.push_back(GameObject::Create("Player" + std::to_string(i)));
   LMR_GamePlay& g = *s.flow;
@@ -82,7 +87,7 @@ LevelScreen BuildLevel(const std::function<void(LMR_GamePlay&)>& configure, int 
   g.GameWinMenuButton = s.winMenu;
   g.GameWinNextButton = s.winNext;
   g.GameLooseDialogue = s.loose;
-  g.ReviveButton = s.revive;
+  g.ReviveButton = s.revive->GetComponent<engine::Button>();
   g.ReviveFill = s.reviveFill;
   g.SettingsScreen = s.settings;
   configure(g);
