@@ -1,9 +1,11 @@
 #include "content/characters/Humanoid.h"
 
+#include "content/characters/HumanoidSkin.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Meshes.h"
 
 namespace content {
 
@@ -267,11 +269,22 @@ engine::GameObject* BuildHumanoid(const HumanoidDef& def) {
     bone->transform()->SetLocalPosition(spec.local);
     bones[size_t(spec.bone)] = bone;
   }
+  auto* skin = root->AddComponent<HumanoidSkin>();
+  skin->SetMaterials({def.headMaterial ? def.headMaterial : engine::Material::Create(engine::Rgb(226, 184, 148)),
+                      def.bodyMaterial ? def.bodyMaterial : engine::Material::Create(engine::Rgb(90, 110, 140))});
   for (const BodyPartSpec& part : BodyParts()) {
     engine::GameObject* o = engine::GameObject::Create(BodyPartObjectName(part.bone));
     o->SetLayer(def.layer);
     o->transform()->SetParent(bones[size_t(part.bone)]->transform(), false);
     o->transform()->SetLocalPosition(part.offset);
+    std::shared_ptr<engine::Mesh> mesh;
+    switch (part.shape) {
+      case BodyPartShape::Box: mesh = engine::Meshes::Box(part.size); break;
+      case BodyPartShape::Sphere: mesh = engine::Meshes::Sphere(part.size.x, 8, 6); break;
+      case BodyPartShape::Capsule: mesh = engine::Meshes::Capsule(part.size.x, part.size.y, 8); break;
+    }
+    skin->AddPart(o->AddComponent<engine::MeshRenderer>(std::move(mesh), std::vector<std::shared_ptr<engine::Material>>{}),
+                  part.material);
   }
   {
     engine::GameObject* mount = engine::GameObject::Create(kWeaponMountName);

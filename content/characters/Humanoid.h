@@ -4,9 +4,10 @@
 // and a rag-doll (bodies, colliders and joints on the main bones).
 //
 // A built character stands at its root's origin (feet at y = 0), facing +z, 1.8 m
-// tall at scale 1, in its animated state: the root carries the Animator and its own
-// CapsuleCollider (the one that takes hits); the rag-doll bodies are kinematic and
-// their colliders disabled. Switching to the rag-doll is the game's: bodies dynamic,
+// tall at scale 1, in its animated state: the root carries the Animator, its own
+// CapsuleCollider (the one that takes hits) and the HumanoidSkin (head and body
+// materials of the part renderers); the rag-doll bodies are kinematic and their
+// colliders disabled. Switching to the rag-doll is the game's: bodies dynamic,
 // bone colliders on, root collider off, animator off.
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 
 namespace content {
 
@@ -38,7 +40,7 @@ struct BodyPartSpec {
 // The body parts, one table for the meshes (renderers) and nothing else.
 const std::vector<BodyPartSpec>& BodyParts();
 // The name of a part's object: "<bone name>Mesh", a child of the bone, at the part's
-// centre. Renderers attach to these objects.
+// centre, carrying the part's MeshRenderer.
 std::string BodyPartObjectName(engine::HumanBone bone);
 
 struct HumanoidDef {
@@ -48,6 +50,9 @@ struct HumanoidDef {
   // Null: GunnerController(). The player's gunner and the enemy gunmen share it.
   std::shared_ptr<const engine::AnimatorController> controller;
   bool ragdoll = true;
+  // The skin's first materials (HumanoidSkin on the root); null: plain defaults.
+  std::shared_ptr<engine::Material> headMaterial;
+  std::shared_ptr<engine::Material> bodyMaterial;
 };
 
 // Builds the character (inside a template or scene build, or on its own).

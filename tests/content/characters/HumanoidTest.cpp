@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "content/characters/Humanoid.h"
+#include "content/characters/HumanoidSkin.h"
 #include "engine/core/Time.h"
 #include "engine/headless/Harness.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
 
 using namespace engine;
 
@@ -129,20 +132,47 @@ TEST(Gunner, PosesFitTheirStates) {
   EXPECT_GT(glm::dot(mount->forward(), kForward), 0.99f) << "the weapon points where the gunner faces";
 }
 
-TEST(Gunner, BonesCarryThePartsWhereRenderersAttach) {
+TEST(Gunner, BodyPartsRideTheBonesAndTheSkinSwapsTheBodyMaterial) {
   Harness h;
-  GameObject* gunner = content::BuildHumanoid({.name = "Gunner", .layer = 9});
+  auto head = Material::Create(Rgb(230, 190, 150));
+  auto yellow = Material::Create(Rgb(240, 200, 40));
+  GameObject* gunner =
+      content::BuildHumanoid({.name = "Gunner", .layer = 9, .headMaterial = head, .bodyMaterial = yellow});
   auto* anim = gunner->GetComponent<Animator>();
   for (const HumanBoneInfo& info : kHumanBones) EXPECT_NE(anim->GetBoneTransform(info.bone), nullptr) << info.name;
-  int heads = 0;
-  for (const content::BodyPartSpec& part : content::BodyParts()) {
+  auto* skin = gunner->GetComponent<content::HumanoidSkin>();
+  ASSERT_NE(skin, nullptr);
+  EXPECT_EQ(skin->partCount(), int(content::BodyParts().size()));
+
+  auto partRenderer = [&](const content::BodyPartSpec& part) {
     Transform* o = anim->GetBoneTransform(part.bone)->Find(content::BodyPartObjectName(part.bone));
-    ASSERT_NE(o, nullptr) << content::BodyPartObjectName(part.bone);
+    EXPECT_NE(o, nullptr) << content::BodyPartObjectName(part.bone);
     EXPECT_EQ(o->parent(), anim->GetBoneTransform(part.bone));
     EXPECT_EQ(o->gameObject()->layer(), 9);
-    heads += part.material == content::BodyPartMaterial::Head;
-  }
-  EXPECT_EQ(heads, 1);
+    return o->gameObject()->GetComponent<MeshRenderer>();
+  };
+  auto expectSkin = [&](const std::shared_ptr<Material>& body) {
+    for (const content::BodyPartSpec& part : content::BodyParts()) {
+      MeshRenderer* r = partRenderer(part);
+      ASSERT_NE(r, nullptr);
+      ASSERT_NE(r->mesh(), nullptr);
+      ASSERT_EQ(r->materials().size(), 1u);
+      EXPECT_EQ(r->material(), part.material == content::BodyPartMaterial::Head ? head : body);
+    }
+  };
+  expectSkin(yellow);
+  auto red = Material::Create(Rgb(200, 30, 30));
+  skin->SetMaterials({head, red});
+  EXPECT_EQ(skin->materials(), (std::vector<std::shared_ptr<Material>>{head, red}));
+  expectSkin(red);
+
+  // A part's mesh sits on its bone: the head's box is around the head bone's top.
+  const auto& parts = content::BodyParts();
+  auto headPart = std::find_if(parts.begin(), parts.end(), [](const auto& p) { return p.bone == HumanBone::Head; });
+  ASSERT_NE(headPart, parts.end());
+  Bounds b = partRenderer(*headPart)->bounds();
+  EXPECT_NEAR(b.center.y, BonePosition(anim, HumanBone::Head).y + 0.11f, 0.01f);
+  EXPECT_NEAR(b.size().y, 0.22f, 0.02f);
   EXPECT_EQ(gunner->GetComponentsInChildren<Rigidbody>().size(), 11u);
   EXPECT_EQ(gunner->GetComponentsInChildren<Joint>().size(), 10u);
 }
