@@ -68,7 +68,13 @@ bool Moved(Vector3 a, Vector3 b) {
   float tol = 1e-5f * (1.0f + std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}));
   return d.x > tol || d.y > tol || d.z > tol;
 }
-bool Turned(Quaternion a, Quaternion b) { return std::abs(glm::dot(a, b)) < 1.0f - 1e-6f; }
+// By components rather than by the dot product, whose float rounding near 1 hides turns
+// below 0.16°: game code that turns a body gradually (an interpolation towards a heading)
+// moves it by less than that in a frame. q and -q are the same rotation.
+bool Turned(Quaternion a, Quaternion b) {
+  Quaternion d = glm::dot(a, b) < 0 ? a + b : a - b;
+  return std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z), std::abs(d.w)}) > 4e-6f;
+}
 
 Vector3 AxisMask(RigidbodyConstraints c, RigidbodyConstraints x, RigidbodyConstraints y, RigidbodyConstraints z) {
   return {HasFlag(c, x) ? 0.0f : 1.0f, HasFlag(c, y) ? 0.0f : 1.0f, HasFlag(c, z) ? 0.0f : 1.0f};
