@@ -1,8 +1,10 @@
 #include "content/Content.h"
 
+#include "content/lumora/GamePlayPanel.h"
+
 namespace content {
 
 // Each content folder adds its registration call here, templates before scenes.
-void RegisterAll() {}
+void RegisterAll() { RegisterGamePlayPanel(); }
 
 }  // namespace content
