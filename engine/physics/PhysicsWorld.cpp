@@ -735,7 +735,9 @@ void WorldImpl::CollectContacts() {
     const btCollisionObject* o1 = manifold->getBody1();
     for (int i = 0; i < manifold->getNumContacts(); ++i) {
       const btManifoldPoint& pt = manifold->getContactPoint(i);
-      if (pt.getDistance() > kTouchDistance) continue;
+      // A fast body's hit within the step leaves a speculative contact that still shows
+      // the distance at the step's start; the solver pushing on it means they met.
+      if (pt.getDistance() > kTouchDistance && !(pt.getAppliedImpulse() > 0)) continue;
       Collider* a = ColliderOf(o0, pt.m_index0);
       Collider* b = ColliderOf(o1, pt.m_index1);
       if (!a || !b || a == b) continue;
