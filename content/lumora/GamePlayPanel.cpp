@@ -137,11 +137,14 @@ engine::GameObject* BuildGamePlayPanel() {
                ButtonLook::Green(), flow, &LMR_GamePlay::NextLevel);
   // The revive offer: what a press does is bound by the scene (a rewarded video, then play on).
   engine::Button* revive = engine::ui::CreateButton(card->transform(), "ReviveButton",
-                                                    RectDef::At({0.5f, 0.5f}, {400, 120}, {0, 20}), "Revive",
+                                                    RectDef::At({0.5f, 0.5f}, {420, 120}, {0, 20}), "   Revive",
                                                     ButtonLook::Blue());
   g.ReviveButton = revive;
-  engine::Image* fill = engine::ui::CreateImage(revive->transform(), "ReviveFill",
-                                                RectDef::At({0, 0.5f}, {90, 90}, {-60, 0}), Rgb(255, 210, 60));
+  engine::Image* ring = engine::ui::CreateImage(revive->transform(), "ReviveTimer",
+                                                RectDef::At({0, 0.5f}, {84, 84}, {18, 0}), Rgb(15, 40, 100), 42);
+  ring->raycastTarget = false;
+  engine::Image* fill = engine::ui::CreateImage(ring->transform(), "ReviveFill", RectDef::Fill(8),
+                                                Rgb(255, 210, 60), 34);
   fill->type = engine::ImageType::Filled;
   fill->fillMethod = engine::FillMethod::Radial360;
   fill->fillOrigin = engine::FillOrigin::Top;
