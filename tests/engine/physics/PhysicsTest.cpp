@@ -348,6 +348,15 @@ TEST(Rigidbody, DynamicBodyTeleportsWithItsObjectAndKeepsForcesForOneStep) {
   h.Step();
   EXPECT_EQ(o->transform()->position(), Vector3(5, 0, 0));
 
+  // A gradual turn by game code (0.05° a frame, as an interpolation towards a heading
+  // gives) reaches the body and is not undone by the next write.
+  for (int i = 0; i < 200; ++i) {
+    o->transform()->Rotate({0, 0.05f, 0});
+    h.Step();
+  }
+  EXPECT_NEAR(o->transform()->eulerAngles().y, 10.0f, 0.05f);
+  EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.0f, 1e-4f);
+
   rb->AddForce({0, 0, 50});  // 50 N on 1 kg for one 0.02 s step: 1 m/s
   h.Step();
   EXPECT_NEAR(rb->velocity().z, 1.0f, 1e-4f);
