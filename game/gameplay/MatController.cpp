@@ -1,9 +1,9 @@
 #include "game/gameplay/MatController.h"
 
-#include "engine/render/MeshRenderer.h"
+#include "game/gameplay/CharacterSkin.h"
 
 void MatController::OnStart() {
-  render = GetComponent<engine::MeshRenderer>();
+  render = GetComponent<CharacterSkin>();
   ChangeRed();
 }
 
@@ -15,5 +15,5 @@ void MatController::ChangePink() { Apply(matPink); }
 
 void MatController::Apply(const std::shared_ptr<engine::Material>& body) {
   mats = {matHead, body};
-  if (engine::MeshRenderer* r = render.Get()) r->SetMaterials(mats);
+  if (CharacterSkin* r = render.Get()) r->SetMaterials(mats);
 }

@@ -7,13 +7,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
 
-namespace engine {
-class MeshRenderer;
-}
+class CharacterSkin;
 
 class MatController : public engine::Component {
  public:
-  engine::Ref<engine::MeshRenderer> render;  // the own skinned mesh renderer (set at start)
+  engine::Ref<CharacterSkin> render;  // the own skinned renderer (set at start)
   std::vector<std::shared_ptr<engine::Material>> mats;  // the list last applied
   std::shared_ptr<engine::Material> matHead, matRed, matBlue, matYellow, matGreen, matPink;
 

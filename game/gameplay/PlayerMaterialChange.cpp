@@ -1,6 +1,6 @@
 #include "game/gameplay/PlayerMaterialChange.h"
 
-#include "engine/render/MeshRenderer.h"
+#include "game/gameplay/CharacterSkin.h"
 #include "game/core/GameManager.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr auto kDefaultSkin = &PlayerMaterialChange::ChangeYellow;
 }  // namespace
 
 void PlayerMaterialChange::OnStart() {
-  render = GetComponent<engine::MeshRenderer>();
+  render = GetComponent<CharacterSkin>();
   currentPlayer = GameManager::Instance().CurrentPlayer;
   auto change = kDefaultSkin;
   for (const SkinByPlayer& s : kSkins)
@@ -37,5 +37,5 @@ void PlayerMaterialChange::ChangeYellow() { Apply(matYellow); }
 
 void PlayerMaterialChange::Apply(const std::shared_ptr<engine::Material>& body) {
   mats = {matHead, body};
-  if (engine::MeshRenderer* r = render.Get()) r->SetMaterials(mats);
+  if (CharacterSkin* r = render.Get()) r->SetMaterials(mats);
 }

@@ -9,13 +9,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
 
-namespace engine {
-class MeshRenderer;
-}
+class CharacterSkin;
 
 class PlayerMaterialChange : public engine::Component {
  public:
-  engine::Ref<engine::MeshRenderer> render;  // the own skinned mesh renderer (set at start)
+  engine::Ref<CharacterSkin> render;  // the own skinned renderer (set at start)
   std::int32_t currentPlayer = 0;            // the character index used (set at start)
   std::vector<std::shared_ptr<engine::Material>> mats;  // the list last applied
   std::shared_ptr<engine::Material> matHead, matYellow, matRed, matBlue, matGreen, matPink;

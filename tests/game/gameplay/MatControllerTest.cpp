@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/MeshRenderer.h"
+#include "game/gameplay/CharacterSkin.h"
 #include "tests/game/gameplay/EnemyFixture.h"
 
 using engine::GameObject;
@@ -22,7 +23,9 @@ class MatControllerTest : public EnemyTest {
 
 TEST_F(MatControllerTest, StartsRedAndEachControlDressesInItsColour) {
   GameObject* o = GameObject::Create("Preview");
-  auto* renderer = o->AddComponent<engine::MeshRenderer>();
+  auto* renderer = o->AddComponent<CharacterSkin>();
+  auto* torso = GameObject::Create("ChestMesh")->AddComponent<engine::MeshRenderer>();
+  renderer->AddPart(torso, CharacterSkin::kBodySlot);
   auto* mc = o->AddComponent<MatController>();
   mc->matHead = head;
   mc->matRed = red;
@@ -43,5 +46,6 @@ TEST_F(MatControllerTest, StartsRedAndEachControlDressesInItsColour) {
     (mc->*c.action)();
     EXPECT_EQ(renderer->materials(), (Mats{head, this->*c.colour}));
     EXPECT_EQ(mc->mats, renderer->materials());
+    EXPECT_EQ(torso->material(), this->*c.colour);
   }
 }

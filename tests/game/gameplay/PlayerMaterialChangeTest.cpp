@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/MeshRenderer.h"
+#include "game/gameplay/CharacterSkin.h"
 #include "tests/game/gameplay/EnemyFixture.h"
 
 using engine::GameObject;
@@ -13,10 +14,17 @@ namespace {
 
 class SkinTest : public EnemyTest {
  public:
+  // A character of two parts: the head takes the first material, the torso the second.
   PlayerMaterialChange* MakeCharacter() {
     GameObject* o = GameObject::Create("Character");
-    renderer = o->AddComponent<engine::MeshRenderer>();
-    renderer->SetMaterials({body});
+    headPart = GameObject::Create("HeadMesh")->AddComponent<engine::MeshRenderer>();
+    torsoPart = GameObject::Create("ChestMesh")->AddComponent<engine::MeshRenderer>();
+    headPart->transform()->SetParent(o->transform(), false);
+    torsoPart->transform()->SetParent(o->transform(), false);
+    renderer = o->AddComponent<CharacterSkin>();
+    renderer->AddPart(headPart, CharacterSkin::kHeadSlot);
+    renderer->AddPart(torsoPart, CharacterSkin::kBodySlot);
+    renderer->SetMaterials({head, body});
     auto* skin = o->AddComponent<PlayerMaterialChange>();
     skin->matHead = head;
     skin->matYellow = yellow;
@@ -30,7 +38,9 @@ class SkinTest : public EnemyTest {
                             yellow = Material::Create({1, 1, 0, 1}), red = Material::Create({1, 0, 0, 1}),
                             blue = Material::Create({0, 0, 1, 1}), green = Material::Create({0, 1, 0, 1}),
                             pink = Material::Create({1, 0.5f, 0.7f, 1});
-  engine::MeshRenderer* renderer = nullptr;
+  CharacterSkin* renderer = nullptr;
+  engine::MeshRenderer* headPart = nullptr;
+  engine::MeshRenderer* torsoPart = nullptr;
 };
 
 }  // namespace
@@ -49,6 +59,8 @@ TEST_F(SkinTest, TheChosenCharacterPicksTheSkin) {
     EXPECT_EQ(skin->currentPlayer, c.currentPlayer);
     EXPECT_EQ(renderer->materials(), (std::vector<std::shared_ptr<Material>>{head, this->*c.colour}));
     EXPECT_EQ(skin->mats, renderer->materials());
+    EXPECT_EQ(headPart->material(), head);
+    EXPECT_EQ(torsoPart->material(), this->*c.colour);
     engine::DestroyImmediate(skin->gameObject());
   }
 }
@@ -63,7 +75,7 @@ TEST_F(SkinTest, EveryChangeLeavesExactlyTheHeadAndTheColour) {
                {&PlayerMaterialChange::ChangePink, &SkinTest::pink},
                {&PlayerMaterialChange::ChangeYellow, &SkinTest::yellow}};
   PlayerMaterialChange* skin = MakeCharacter();
-  // A renderer with three materials is cut back to two.
+  // A skin with three materials is cut back to two.
   renderer->SetMaterials({body, body, body});
   h().Step();
   for (const auto& c : cases) {
@@ -72,5 +84,23 @@ TEST_F(SkinTest, EveryChangeLeavesExactlyTheHeadAndTheColour) {
     EXPECT_EQ(renderer->materials()[0], head);
     EXPECT_EQ(renderer->materials()[1], this->*c.colour);
     EXPECT_EQ(skin->mats, renderer->materials());
+    EXPECT_EQ(torsoPart->material(), this->*c.colour);
   }
+}
+
+TEST_F(SkinTest, ASkinWithoutPartsDressesTheOwnRendererAndAMissingSkinIsSkipped) {
+  GameManager::Instance().CurrentPlayer = 2;
+  GameObject* o = GameObject::Create("Single Mesh");
+  auto* mesh = o->AddComponent<engine::MeshRenderer>();
+  o->AddComponent<CharacterSkin>();
+  auto* skin = o->AddComponent<PlayerMaterialChange>();
+  skin->matHead = head;
+  skin->matBlue = blue;
+  GameObject* bare = GameObject::Create("No Renderer");
+  auto* lone = bare->AddComponent<PlayerMaterialChange>();
+  lone->matHead = head;
+  lone->matBlue = blue;
+  h().Step();
+  EXPECT_EQ(mesh->materials(), (std::vector<std::shared_ptr<Material>>{head, blue}));
+  EXPECT_EQ(lone->mats, (std::vector<std::shared_ptr<Material>>{head, blue})) << "remembered without a renderer";
 }
