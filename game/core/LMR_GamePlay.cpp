@@ -313,25 +313,29 @@ void LMR_GamePlay::OpenSettingsScreen() {
 void LMR_GamePlay::IncreaseTime() { GameTime = Clamp32(std::int64_t(GameTime) + 30); }
 
 // [SECTION] Sound
-// SOUND CONTROLLER SLOT: each of these asks GameManager::IsSFXControllerAvailable() and
-// then calls LMR_SFXController's Instance (CrossFadeMusicLoop(GamePlayMusic),
-// PauseMusicLoop, ResumMusicLoop, PlaySingleSFX). The sound controller is not part of
-// this build yet, so the check is false and nothing plays, as without a controller.
+// SOUND CONTROLLER SLOT: every sound step asks GameManager::IsSFXControllerAvailable()
+// first. The sound controller is not part of this build yet, so the check is false and
+// nothing plays, as without a controller; the call each step makes once it exists is
+// named in the step.
 
 void LMR_GamePlay::PlayButtonSound() { PlaySound(SoundType::ButtonPressed); }
 
 void LMR_GamePlay::PauseMusic() {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+  // LMR_SFXController::Instance()->PauseMusicLoop()
 }
 
 void LMR_GamePlay::ResumeMusic() {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+  // LMR_SFXController::Instance()->ResumMusicLoop()
 }
 
 void LMR_GamePlay::PlayMusicForLevel() {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+  // LMR_SFXController::Instance()->CrossFadeMusicLoop(SoundType::GamePlayMusic)
 }
 
 void LMR_GamePlay::PlaySound(SoundType) {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
+  // LMR_SFXController::Instance()->PlaySingleSFX(type)
 }
