@@ -1,0 +1,206 @@
+// The gameplay HUD: the aim area, the crosshair with its aim-assist markers and the
+// assist button, the fire button, the kill bar and the bullet bar, and the templates of
+// their marks. Canvas units of a 1920 x 1080 reference screen.
+#include <cmath>
+
+#include "content/gameplay/GameplayContent.h"
+#include "content/gameplay/GameplayParts.h"
+#include "engine/core/Resources.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UiBuild.h"
+#include "game/gameplay/BulletBar.h"
+#include "game/gameplay/CrossHair.h"
+#include "game/gameplay/KillBar.h"
+
+namespace content::gameplay {
+
+using engine::GameObject;
+using engine::Rgb;
+using engine::Vector2;
+using engine::ui::RectDef;
+
+namespace {
+
+// [SECTION] Scene values
+
+constexpr float kCrosshairSize = 92;
+constexpr float kAimSpeed = 4.0f;     // the assist closes 4/s of the remaining distance
+constexpr float kBandMin = 0.18f;     // manual aim band, fractions of the screen height
+constexpr float kBandMax = 0.86f;
+constexpr float kCameraFovDegrees = 60;  // the player camera's (World.cpp)
+
+// The drag mapping goes through the player camera at a negative depth: behind the
+// camera the mapping of (-x, -y) runs with the finger on both axes, and at this depth
+// one pixel of finger is one pixel of crosshair (the camera looks astern along +z).
+float DragDepth(int screenHeight) {
+  float t = std::tan(kCameraFovDegrees * 0.5f * 3.14159265f / 180.0f);
+  return -float(screenHeight) / (2.0f * t);
+}
+
+// Keeps the manual-aim band and the drag depth right when the window changes size.
+class HudResizeWatch final : public engine::Component {
+ public:
+  engine::Ref<CrossHair> crosshair;
+
+ protected:
+  void OnUpdate() override {
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    if (w == width_ && h == height_) return;
+    bool first = width_ == 0;
+    width_ = w;
+    height_ = h;
+    if (!crosshair) return;
+    crosshair->ScreenPoint.z = DragDepth(h);
+    if (!first) crosshair->DefaultSizedButton();
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+};
+
+// [SECTION] Mark templates
+
+GameObject* BuildAimMarker() {
+  engine::Image* ring = engine::ui::CreateImage(nullptr, "Aim Marker", RectDef::At({0.5f, 0.5f}, {76, 76}),
+                                                engine::Color::Clear(), 38);
+  ring->outlineWidth = 6;
+  ring->outlineColor = Rgb(255, 70, 60, 230);
+  ring->raycastTarget = false;
+  engine::Image* dot = engine::ui::CreateImage(ring->gameObject()->transform(), "Dot", RectDef::At({0.5f, 0.5f}, {14, 14}),
+                                               Rgb(255, 70, 60, 230), 7);
+  dot->raycastTarget = false;
+  return ring->gameObject();
+}
+
+GameObject* BuildKillMark() {
+  engine::Image* slot = engine::ui::CreateImage(nullptr, "Kill Mark", RectDef::At({0.5f, 0.5f}, {48, 48}),
+                                                Rgb(20, 30, 50, 170), 24);
+  slot->outlineWidth = 4;
+  slot->outlineColor = Rgb(255, 255, 255, 210);
+  slot->raycastTarget = false;
+  // The filled indicator is the first child and starts hidden.
+  engine::Image* filled = engine::ui::CreateImage(slot->gameObject()->transform(), "Filled",
+                                                  RectDef::At({0.5f, 0.5f}, {34, 34}), Rgb(235, 60, 50), 17);
+  filled->gradient = true;
+  filled->gradientTop = Rgb(255, 140, 120);
+  filled->gradientBottom = Rgb(200, 40, 40);
+  filled->raycastTarget = false;
+  filled->gameObject()->SetActive(false);
+  return slot->gameObject();
+}
+
+GameObject* BuildBulletMark() {
+  engine::Image* slot = engine::ui::CreateImage(nullptr, "Bullet Mark", RectDef::At({0.5f, 0.5f}, {84, 28}),
+                                                Rgb(20, 30, 50, 170), 14);
+  slot->outlineWidth = 3;
+  slot->outlineColor = Rgb(255, 255, 255, 160);
+  slot->raycastTarget = false;
+  // The loaded round is the first child and starts shown.
+  engine::Image* round = engine::ui::CreateImage(slot->gameObject()->transform(), "Round",
+                                                 RectDef::At({0.5f, 0.5f}, {72, 18}), Rgb(240, 190, 70), 9);
+  round->gradient = true;
+  round->gradientTop = Rgb(255, 230, 140);
+  round->gradientBottom = Rgb(200, 140, 40);
+  round->raycastTarget = false;
+  return slot->gameObject();
+}
+
+}  // namespace
+
+void RegisterHudTemplates() {
+  engine::Resources::RegisterTemplate(std::string(kCrosshairMarkerPath), BuildAimMarker);
+  engine::Resources::RegisterTemplate(std::string(kKillMarkPath), BuildKillMark);
+  engine::Resources::RegisterTemplate(std::string(kBulletMarkPath), BuildBulletMark);
+}
+
+// [SECTION] The HUD
+
+WorldRefs BuildHudParts(engine::Transform* parent) {
+  WorldRefs refs;
+  GameObject* hud = engine::ui::CreateObject(parent, "Gameplay HUD", RectDef::Fill());
+  hud->transform()->SetAsFirstSibling();  // under the level screen's dialogs
+  engine::Transform* root = hud->transform();
+
+  // The aim area lies under everything else of the HUD: presses that reach no button
+  // reach it.
+  engine::PointerArea* area = engine::ui::CreatePointerArea(root, "Aim Area", RectDef::Fill());
+
+  // The crosshair: a white ring with a dot, not taking pointers itself.
+  engine::Image* ring = engine::ui::CreateImage(root, "Crosshair", RectDef::At({0.5f, 0.5f}, {kCrosshairSize, kCrosshairSize}),
+                                                engine::Color::Clear(), kCrosshairSize * 0.5f);
+  ring->outlineWidth = 6;
+  ring->outlineColor = Rgb(255, 255, 255, 235);
+  ring->raycastTarget = false;
+  for (auto [name, size, pos] : {std::tuple{"Tick N", Vector2(6, 22), Vector2(0, 36)}, {"Tick S", {6, 22}, {0, -36}},
+                                  {"Tick E", {22, 6}, {36, 0}}, {"Tick W", {22, 6}, {-36, 0}}}) {
+    engine::Image* tick =
+        engine::ui::CreateImage(ring->gameObject()->transform(), name, RectDef::At({0.5f, 0.5f}, size, pos),
+                                Rgb(255, 255, 255, 235), 3);
+    tick->raycastTarget = false;
+  }
+  engine::Image* dot = engine::ui::CreateImage(ring->gameObject()->transform(), "Dot", RectDef::At({0.5f, 0.5f}, {10, 10}),
+                                               Rgb(255, 80, 60), 5);
+  dot->raycastTarget = false;
+  auto* crosshair = ring->gameObject()->AddComponent<CrossHair>();
+  crosshair->aimSpeed = kAimSpeed;
+  crosshair->aimOffset = {0, 0, 0};
+  crosshair->min = kBandMin;
+  crosshair->max = kBandMax;
+  crosshair->sensitivity = 1;
+  crosshair->ScreenPoint = {0, 0, DragDepth(engine::Screen::height())};
+  if (const engine::Template* marker = engine::Resources::LoadTemplate(kCrosshairMarkerPath))
+    crosshair->prefab = *marker;
+  refs.crosshair = ring->gameObject();
+
+  engine::Ref<CrossHair> ch = crosshair;
+  area->onPointerDown.AddListener([ch] {
+    if (ch) ch->BeginTouch();
+  });
+  area->onBeginDrag.AddListener([ch] {
+    if (ch) ch->BeginDrag();
+  });
+  area->onPointerUp.AddListener([ch] {
+    if (ch) ch->EndTouch();
+  });
+  hud->AddComponent<HudResizeWatch>()->crosshair = crosshair;
+
+  // The assist button with its "on" image (under the label).
+  engine::Button* assist = engine::ui::CreateButton(root, "Aim Assist", RectDef::At({0, 0}, {280, 110}, {190, 100}),
+                                                    "AUTO AIM", engine::ui::ButtonLook::Blue());
+  engine::Image* on = engine::ui::CreateImage(assist->gameObject()->transform(), "On", RectDef::Fill(6),
+                                              Rgb(110, 230, 90), 24);
+  on->gradient = true;
+  on->gradientTop = Rgb(150, 245, 110);
+  on->gradientBottom = Rgb(50, 170, 50);
+  on->raycastTarget = false;
+  on->gameObject()->transform()->SetAsFirstSibling();
+  crosshair->OnBtn = on;
+  assist->onClick.AddListener([ch] {
+    if (ch) ch->AutoAimToggle();
+  });
+
+  // The fire control holds "Fire1" while pressed.
+  engine::HoldButton* fire = engine::ui::CreateHoldButton(root, "Fire Button", RectDef::At({1, 0}, {230, 230}, {-190, 190}),
+                                                          "FIRE", "Fire1");
+  if (auto* img = fire->gameObject()->GetComponent<engine::Image>()) img->cornerRadius = 115;
+
+  // Kill bar: its marks sit at local height 700 of this row, 180 units under the top
+  // (clear of the level screen's level number above them).
+  GameObject* killRow = engine::ui::CreateObject(root, "Kill Row", RectDef::At({0.5f, 1}, {10, 10}, {0, -880}));
+  GameObject* killBarObject = engine::ui::CreateObject(killRow->transform(), "Kill Bar", RectDef::At({0.5f, 0.5f}, {10, 10}));
+  auto* killBar = killBarObject->AddComponent<KillBar>();
+  if (const engine::Template* mark = engine::Resources::LoadTemplate(kKillMarkPath)) killBar->killPrefab = *mark;
+  refs.killBar = killBarObject;
+
+  // Bullet bar: a column from 230 units under the top (under the level screen's score),
+  // 80 in from the left edge.
+  GameObject* column = engine::ui::CreateObject(root, "Magazine", RectDef::At({0, 1}, {10, 10}, {560, -190}));
+  engine::ui::CreateText(column->transform(), "Ammo Label", RectDef::At({0.5f, 0.5f}, {160, 44}, {-480, 0}), "AMMO", 30);
+  GameObject* barObject = engine::ui::CreateObject(column->transform(), "Bullet Bar", RectDef::At({0.5f, 0.5f}, {10, 10}));
+  auto* bulletBar = barObject->AddComponent<BulletBar>();
+  if (const engine::Template* mark = engine::Resources::LoadTemplate(kBulletMarkPath)) bulletBar->bulletPrefab = *mark;
+  refs.bulletBar = barObject;
+  return refs;
+}
+
+}  // namespace content::gameplay

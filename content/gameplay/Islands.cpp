@@ -1,0 +1,83 @@
+// Island templates: sand, grass and rock with palms and boulders. They are modelled ten
+// times too large, as the island spawner shrinks each copy to a tenth; the root stands
+// at the waterline (y = 0), which the spawner keeps.
+#include <string>
+
+#include "content/gameplay/GameplayContent.h"
+#include "content/gameplay/GameplayParts.h"
+#include "engine/core/Resources.h"
+#include "engine/render/Meshes.h"
+
+namespace content::gameplay {
+
+using engine::GameObject;
+using engine::Vector3;
+
+namespace {
+
+struct PalmSpot {
+  Vector3 at;        // on the island (template units)
+  float height;      // of the palm
+  float yawDegrees;  // which way it leans
+};
+struct RockSpot {
+  Vector3 at;
+  Vector3 size;
+};
+struct IslandSpec {
+  const char* name;
+  engine::IslandDef shape;
+  std::vector<PalmSpot> palms;
+  std::vector<RockSpot> rocks;
+};
+
+const IslandSpec& Spec(int index) {
+  static const IslandSpec specs[] = {
+      {"Palm Island", {.radius = 80, .height = 26, .sides = 14, .seed = 3},
+       {{{-14, 20, 6}, 62, 30}, {{10, 22, -12}, 70, 140}, {{24, 12, 18}, 55, 250}},
+       {{{-50, 2, -30}, {16, 12, 14}}, {{56, 1, 20}, {12, 9, 12}}}},
+      {"Rock Island", {.radius = 64, .height = 38, .sides = 11, .seed = 17},
+       {{{-8, 30, 4}, 58, 200}},
+       {{{-40, 6, 26}, {22, 20, 20}}, {{30, 14, -22}, {26, 26, 22}}, {{46, 2, 34}, {14, 10, 12}}}},
+      {"Twin Palms", {.radius = 48, .height = 14, .sides = 12, .seed = 29},
+       {{{-10, 12, 0}, 66, 60}, {{8, 12, 6}, 58, 300}},
+       {{{34, 1, -18}, {12, 8, 10}}}},
+  };
+  return specs[index];
+}
+
+GameObject* BuildIsland(int index) {
+  const IslandSpec& spec = Spec(index);
+  GameObject* root = GameObject::Create(spec.name);
+  AddMesh(root, engine::Meshes::Island(spec.shape), {Materials::Sand(), Materials::Grass(), Materials::Rock()});
+  int n = 0;
+  for (const PalmSpot& p : spec.palms) {
+    GameObject* palm = GameObject::Create("Palm " + std::to_string(++n));
+    palm->transform()->SetParent(root->transform(), false);
+    palm->transform()->SetLocalPosition(p.at);
+    palm->transform()->SetLocalEulerAngles({0, p.yawDegrees, 0});
+    AddMesh(palm,
+            engine::Meshes::Palm({.height = p.height, .lean = p.height * 0.14f, .fronds = 7,
+                                  .seed = std::uint32_t(spec.shape.seed * 10 + n)}),
+            {Materials::Trunk(), Materials::Fronds()});
+  }
+  n = 0;
+  for (const RockSpot& r : spec.rocks) {
+    GameObject* rock = GameObject::Create("Rock " + std::to_string(++n));
+    rock->transform()->SetParent(root->transform(), false);
+    rock->transform()->SetLocalPosition(r.at);
+    rock->transform()->SetLocalEulerAngles({float(17 * n), float(53 * n), float(11 * n)});
+    rock->transform()->SetLocalScale(r.size);
+    AddMesh(rock, engine::Meshes::Sphere(0.5f, 6, 4), Materials::Rock());
+  }
+  return root;
+}
+
+}  // namespace
+
+void RegisterIslands() {
+  for (int i = 0; i < int(std::size(kIslandPaths)); ++i)
+    engine::Resources::RegisterTemplate(std::string(kIslandPaths[i]), [i] { return BuildIsland(i); });
+}
+
+}  // namespace content::gameplay
