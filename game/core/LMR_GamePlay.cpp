@@ -44,6 +44,10 @@ engine::Delegate<> InitializeDelegate(LMR_GamePlay* self) {
 // [SECTION] Level start
 
 void LMR_GamePlay::OnEnable() {
+  // A new level run ends the last one's routines. Hiding the panel stops them anyway;
+  // this covers a component disabled and enabled on a shown panel, where a second
+  // countdown or a stale win routine would otherwise run beside the new level.
+  StopAllRoutines();
   GameManager& gm = GameManager::Instance();
   gm.OnGameInitialized += InitializeDelegate(this);
   subscribed_ = true;

@@ -219,6 +219,24 @@ TEST_F(GamePlayTest, NoCountdownNoEvent) {
   EXPECT_FALSE(s.counterObject->activeSelf());
 }
 
+TEST_F(GamePlayTest, ANewRunEndsTheLastRunsRoutines) {
+  int events = 0;
+  int key = 0;
+  GameManager::Instance().OnStartCounterCompleted += engine::Delegate<>(&key, [&] { ++events; });
+  LevelScreen s = BuildLevel([](LMR_GamePlay& g) {
+    g.EnableStartCounter = true;
+    g.GameWinDelay = 1.0f;
+  });
+  harness->RunSeconds(1.5);
+  s.flow->GameWin();
+  s.flow->SetEnabled(false);  // the component alone, on a shown panel
+  s.flow->SetEnabled(true);
+  harness->RunSeconds(6);
+  EXPECT_EQ(events, 1);                    // one countdown, the new run's
+  EXPECT_FALSE(s.win->activeSelf());       // the old run's win routine did not finish
+  EXPECT_EQ(Record().Level, 1);
+}
+
 // [SECTION] Frequencies
 
 TEST(Frequency, DueCounts) {
