@@ -1,9 +1,12 @@
-// boatgame: the game's executable. Parses the command line, boots the engine and runs
-// the first scene until the window closes, the game quits or --seconds have passed.
+// boatgame: the game's executable. Parses the command line, boots the engine in a window
+// (or headless on the virtual clock) and runs the first scene until the window closes,
+// the game quits or --seconds have passed.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 
+#include "app/SmokeScene.h"
+#include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -22,17 +25,9 @@ struct Options {
   std::string screenshot;
 };
 
-// A small scene until the game's own scenes are registered: a spinning object.
-class Spinner final : public engine::Component {
- protected:
-  void OnUpdate() override { transform()->Rotate({0, 90.0f * engine::Time::deltaTime, 0}); }
-};
-
 void RegisterScenes() {
-  engine::SceneManager::Register("Boot", [] {
-    engine::GameObject* spinner = engine::GameObject::Create("Spinner");
-    spinner->AddComponent<Spinner>();
-  });
+  // Until the game's scenes land, the smoke scene is the first one.
+  boatgame::RegisterSmokeScene();
 }
 
 }  // namespace
@@ -50,13 +45,22 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG file");
   CLI11_PARSE(cli, argc, argv);
 
-  // Without a window backend every run is headless; a run without --seconds then lasts 3 s.
-  if (opt.seconds < 0) opt.seconds = 3;
+  // Headless runs use the virtual clock and last 3 s unless told otherwise; a window runs
+  // in real time until it is closed.
+  if (opt.headless && opt.seconds < 0) opt.seconds = 3;
   engine::Engine engine(engine::EngineDef{
-      .virtualClock = true,
+      .virtualClock = opt.headless,
       .dataDir = opt.dataDir,
       .resourcesOverlay = opt.resources,
   });
+  engine::SdlBackend* window = nullptr;
+  if (!opt.headless) {
+    window = engine::OpenWindow(engine);
+    if (!window) {
+      std::fprintf(stderr, "boatgame: no window could be opened (see the log above); run with --headless\n");
+      return 1;
+    }
+  }
   RegisterScenes();
   engine.LoadSceneNow(0);
 
@@ -67,5 +71,12 @@ int main(int argc, char** argv) {
 
   engine.Run(opt.seconds);
   engine::Log::Info("boatgame ran " + std::to_string(engine::Time::frameCount) + " frames");
+  if (!opt.screenshot.empty()) {
+    if (!window) {
+      engine::Log::Warning("--screenshot needs a window; a headless run draws nothing, so none was saved");
+    } else if (!window->SaveScreenshot(opt.screenshot)) {
+      return 1;
+    }
+  }
   return 0;
 }

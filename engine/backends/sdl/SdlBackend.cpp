@@ -1,8 +1,11 @@
 #include "engine/backends/sdl/SdlBackend.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <stb_image_write.h>
 
 #include <array>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -55,6 +58,19 @@ int MouseButtonIndex(Uint8 b) {
 }
 
 int g_windows = 0;
+
+// Keeps the loaded GL drivers (Mesa's */dri/*_dri.so) mapped until the process ends. The
+// llvmpipe driver leaves allocations of its shader compiler behind when it is unloaded at
+// context teardown; leak checkers then report them against an unmapped module.
+void PinGlDrivers() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 double SteadyNow() {
   using namespace std::chrono;
@@ -131,6 +147,7 @@ SdlBackend::SdlBackend(const WindowDef& def) {
     return;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  PinGlDrivers();
   SDL_GL_SetSwapInterval(Application::targetFrameRate > 0 ? 0 : 1);
   device_ = std::make_unique<Device>(this, GlDevice::Def{.samples = def.samples, .gles = gles});
   if (!device_->gl.IsReady()) {
@@ -330,3 +347,11 @@ bool SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
 }
 
 }  // namespace engine
+
+// [SECTION] Leak checking
+// Leaks of system libraries that LeakSanitizer reports in sanitized builds of every
+// program that opens a window: only libdbus's (SDL's X11 driver connects to the session
+// bus at start-up and libdbus keeps a buffer it never frees, SDL_Quit or not). It lives
+// in this file so that every program with a window links it; one definition per program,
+// so add further system libraries here instead of defining the hook again.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
