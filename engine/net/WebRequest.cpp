@@ -66,7 +66,11 @@ struct WebRequest::Transfer {
   bool OpenTempFile(const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
+    // Built by appending: g++ 12 reports a false -Wrestrict on "." + string at -O3.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".part-XXXXXX";
+    std::string pattern = (folder / name).string();
     int fd = mkstemp(pattern.data());
     if (fd < 0) {
       failure = SystemErrorText("Cannot create a temporary file in", folder, errno);
