@@ -1,5 +1,7 @@
 #include "engine/core/Resources.h"
 
+#include <utility>
+
 #include <stb_image.h>
 
 #include "engine/core/Engine.h"
@@ -90,7 +92,11 @@ std::shared_ptr<Picture> DecodePicture(const void* data, std::size_t size) {
   return pic;
 }
 
-GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, Transform* parent) {
+namespace {
+
+// Builds a template's objects inside one build scope, so their hooks run only once the
+// whole copy is in place (under `parent`, at `placement` when given).
+GameObject* BuildCopy(const Template& tmpl, Transform* parent, const std::pair<Vector3, Quaternion>* placement) {
   if (!tmpl.build) {
     Log::Error("Instantiate: the template '" + tmpl.path + "' is empty");
     return nullptr;
@@ -100,23 +106,19 @@ GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotat
   GameObject* root = tmpl.build();
   if (root) {
     if (parent) root->transform()->SetParent(parent, false);
-    root->transform()->SetPositionAndRotation(position, rotation);
+    if (placement) root->transform()->SetPositionAndRotation(placement->first, placement->second);
   }
   engine.EndBuild();
   return root;
 }
 
-GameObject* Instantiate(const Template& tmpl, Transform* parent) {
-  if (!tmpl.build) {
-    Log::Error("Instantiate: the template '" + tmpl.path + "' is empty");
-    return nullptr;
-  }
-  Engine& engine = Engine::Current();
-  engine.BeginBuild();
-  GameObject* root = tmpl.build();
-  if (root && parent) root->transform()->SetParent(parent, false);
-  engine.EndBuild();
-  return root;
+}  // namespace
+
+GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, Transform* parent) {
+  const std::pair<Vector3, Quaternion> placement{position, rotation};
+  return BuildCopy(tmpl, parent, &placement);
 }
+
+GameObject* Instantiate(const Template& tmpl, Transform* parent) { return BuildCopy(tmpl, parent, nullptr); }
 
 }  // namespace engine
