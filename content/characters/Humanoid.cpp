@@ -260,14 +260,14 @@ engine::GameObject* BuildHumanoid(const HumanoidDef& def) {
   root->transform()->SetLocalScale(Vector3(def.scale));
 
   std::array<engine::GameObject*, engine::kHumanBoneCount> bones{};
-  for (const BoneSpec& spec : kBoneSpecs) {
-    engine::GameObject* bone = engine::GameObject::Create(std::string(engine::HumanBoneName(spec.bone)));
+  for (const BoneSpec& boneDef : kBoneSpecs) {
+    engine::GameObject* bone = engine::GameObject::Create(std::string(engine::HumanBoneName(boneDef.bone)));
     bone->SetLayer(def.layer);
-    HumanBone parent = engine::HumanBoneParent(spec.bone);
+    HumanBone parent = engine::HumanBoneParent(boneDef.bone);
     engine::Transform* parentT = parent == HumanBone::Count ? root->transform() : bones[size_t(parent)]->transform();
     bone->transform()->SetParent(parentT, false);
-    bone->transform()->SetLocalPosition(spec.local);
-    bones[size_t(spec.bone)] = bone;
+    bone->transform()->SetLocalPosition(boneDef.local);
+    bones[size_t(boneDef.bone)] = bone;
   }
   auto* skin = root->AddComponent<HumanoidSkin>();
   skin->SetMaterials({def.headMaterial ? def.headMaterial : engine::Material::Create(engine::Rgb(226, 184, 148)),

@@ -31,8 +31,8 @@ struct IslandSpec {
   std::vector<RockSpot> rocks;
 };
 
-const IslandSpec& Spec(int index) {
-  static const IslandSpec specs[] = {
+const IslandSpec& Layout(int index) {
+  static const IslandSpec islands[] = {
       {"Palm Island", {.radius = 80, .height = 26, .sides = 14, .seed = 3},
        {{{-14, 20, 6}, 62, 30}, {{10, 22, -12}, 70, 140}, {{24, 12, 18}, 55, 250}},
        {{{-50, 2, -30}, {16, 12, 14}}, {{56, 1, 20}, {12, 9, 12}}}},
@@ -43,26 +43,26 @@ const IslandSpec& Spec(int index) {
        {{{-10, 12, 0}, 66, 60}, {{8, 12, 6}, 58, 300}},
        {{{34, 1, -18}, {12, 8, 10}}}},
   };
-  return specs[index];
+  return islands[index];
 }
 
 GameObject* BuildIsland(int index) {
-  const IslandSpec& spec = Spec(index);
-  GameObject* root = GameObject::Create(spec.name);
-  AddMesh(root, engine::Meshes::Island(spec.shape), {Materials::Sand(), Materials::Grass(), Materials::Rock()});
+  const IslandSpec& island = Layout(index);
+  GameObject* root = GameObject::Create(island.name);
+  AddMesh(root, engine::Meshes::Island(island.shape), {Materials::Sand(), Materials::Grass(), Materials::Rock()});
   int n = 0;
-  for (const PalmSpot& p : spec.palms) {
+  for (const PalmSpot& p : island.palms) {
     GameObject* palm = GameObject::Create("Palm " + std::to_string(++n));
     palm->transform()->SetParent(root->transform(), false);
     palm->transform()->SetLocalPosition(p.at);
     palm->transform()->SetLocalEulerAngles({0, p.yawDegrees, 0});
     AddMesh(palm,
             engine::Meshes::Palm({.height = p.height, .lean = p.height * 0.14f, .fronds = 7,
-                                  .seed = std::uint32_t(spec.shape.seed * 10 + n)}),
+                                  .seed = std::uint32_t(island.shape.seed * 10 + n)}),
             {Materials::Trunk(), Materials::Fronds()});
   }
   n = 0;
-  for (const RockSpot& r : spec.rocks) {
+  for (const RockSpot& r : island.rocks) {
     GameObject* rock = GameObject::Create("Rock " + std::to_string(++n));
     rock->transform()->SetParent(root->transform(), false);
     rock->transform()->SetLocalPosition(r.at);

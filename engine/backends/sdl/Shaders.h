@@ -70,8 +70,8 @@ void main() {
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     colour = base.rgb * (ambient + uSunColor * diffuse);
     vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uGloss)) * uGloss;
-    colour += uSunColor * spec * 0.9;
+    float specular = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uGloss)) * uGloss;
+    colour += uSunColor * specular * 0.9;
     float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
     colour = mix(colour, uSkyReflect, fresnel * uGloss * 0.6);
   }
