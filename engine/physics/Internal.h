@@ -107,6 +107,9 @@ struct WorldImpl {
   void CollectContacts();
   void DispatchContacts();
   Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
+  // The same, for a contact point in world space: a contact that names no compound child
+  // (a fast body's predictive contact) takes the child nearest the point.
+  Collider* ColliderAt(const btCollisionObject* obj, int childIndex, const btVector3& point) const;
   void ColliderFrame(const Collider* c, Vector3& position, Quaternion& rotation) const;
   LayerMask GroupOf(const BodyState* bs) const;
 

@@ -726,6 +726,29 @@ Collider* WorldImpl::ColliderOf(const btCollisionObject* obj, int childIndex) co
   return bs->colliders[size_t(childIndex)]->component;
 }
 
+Collider* WorldImpl::ColliderAt(const btCollisionObject* obj, int childIndex, const btVector3& point) const {
+  if (childIndex >= 0 || obj->getUserIndex() != kBodyObject) return ColliderOf(obj, childIndex);
+  const auto* bs = static_cast<const BodyState*>(obj->getUserPointer());
+  if (bs->direct || !bs->compound || bs->colliders.size() < 2) return ColliderOf(obj, childIndex);
+  const btCompoundShape& compound = *bs->compound;
+  const btTransform& world = obj->getWorldTransform();
+  int best = 0;
+  btScalar bestDistance = BT_LARGE_FLOAT;
+  for (int i = 0; i < compound.getNumChildShapes() && i < int(bs->colliders.size()); ++i) {
+    btVector3 lo, hi;
+    compound.getChildShape(i)->getAabb(world * compound.getChildTransform(i), lo, hi);
+    btVector3 nearest = point;
+    nearest.setMax(lo);
+    nearest.setMin(hi);
+    btScalar d = nearest.distance2(point);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return bs->colliders[size_t(best)]->component;
+}
+
 void WorldImpl::CollectContacts() {
   contacts.clear();
   const int n = dispatcher->getNumManifolds();
@@ -738,8 +761,8 @@ void WorldImpl::CollectContacts() {
       // A fast body's hit within the step leaves a speculative contact that still shows
       // the distance at the step's start; the solver pushing on it means they met.
       if (pt.getDistance() > kTouchDistance && !(pt.getAppliedImpulse() > 0)) continue;
-      Collider* a = ColliderOf(o0, pt.m_index0);
-      Collider* b = ColliderOf(o1, pt.m_index1);
+      Collider* a = ColliderAt(o0, pt.m_index0, pt.getPositionWorldOnA());
+      Collider* b = ColliderAt(o1, pt.m_index1, pt.getPositionWorldOnB());
       if (!a || !b || a == b) continue;
       // One contact per collider pair, whichever manifold and point reports it first.
       bool seen = std::any_of(contacts.begin(), contacts.end(), [a, b](const Contact& c) {

@@ -96,6 +96,11 @@ TEST_P(BulletTunnel, FastBulletStopsAtThinTarget) {
   EXPECT_LT(bullet->position().z, target->transform()->position().z) << GetParam().what;
   EXPECT_GT(bulletLog->CountWith("Target"), 0) << GetParam().what;
   EXPECT_GT(log->CountWith("Bullet"), 0) << GetParam().what;
+  // The very first contact already names what was hit (a bullet that is spent on its
+  // first contact sees no other), never the boat whose compound the target belongs to.
+  ASSERT_FALSE(bulletLog->entries.empty()) << GetParam().what;
+  EXPECT_EQ(bulletLog->entries.front().other, "Target") << GetParam().what;
+  EXPECT_EQ(bulletLog->CountWith("Boat"), 0) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Physics, BulletTunnel,
