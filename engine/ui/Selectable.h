@@ -24,12 +24,13 @@ class PointerHandler : public Component {
   // Can it be used now (its own switch and the canvas groups above it)?
   bool IsInteractable() const;
 
-  // Called by the UiSystem, in this order for one pointer.
+  // Called by the UiSystem for one pointer in this order: down, begin drag, drag...,
+  // then on release up, end drag (if a drag began) and click (if released over it).
   virtual void OnPointerDown(const PointerEventData&) {}
   virtual void OnBeginDrag(const PointerEventData&) {}
   virtual void OnDrag(const PointerEventData&) {}
-  virtual void OnEndDrag(const PointerEventData&) {}
   virtual void OnPointerUp(const PointerEventData&) {}
+  virtual void OnEndDrag(const PointerEventData&) {}
   virtual void OnPointerClick(const PointerEventData&) {}  // released over it
 
   UiRect* rect() const;

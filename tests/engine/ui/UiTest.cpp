@@ -1,0 +1,468 @@
+// UI headless: clicks reach the right button (or none), modal panels block what lies under
+// them, sliders follow drags and clamp, pointer areas and hold buttons report presses, and
+// canvases scale from their reference resolution to the screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/headless/Harness.h"
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UiBuild.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTesting.h"
+
+namespace engine {
+namespace {
+
+using namespace engine::ui;
+
+class UiTest : public ::testing::Test {
+ protected:
+  Harness h;
+  Transform* canvas = nullptr;
+
+  void SetUp() override {
+    // 1280 x 720 headless: 2/3 of a pixel per canvas unit of the 1920 x 1080 reference.
+    canvas = CreateCanvas("Canvas")->transform();
+  }
+  // Clicks the named object's centre through the input injector and runs the frame.
+  bool Click(std::string_view name) {
+    bool ok = ClickButton(name);
+    h.Step();
+    return ok;
+  }
+  void ClickAt(Vector2 p) {
+    InputInjector::Click(p);
+    h.Step();
+  }
+  Vector2 Centre(std::string_view name) { return ScreenCenter(name).value_or(Vector2{-1, -1}); }
+};
+
+struct Counter {
+  int n = 0;
+  std::function<void()> fn() {
+    return [this] { ++n; };
+  }
+};
+
+TEST_F(UiTest, AClickInsideAButtonCallsEachListenerOnce) {
+  Button* b = CreateButton(canvas, "Play", RectDef::At({0.5f, 0.5f}, {400, 150}), "PLAY");
+  Counter first, second;
+  b->onClick.AddListener(first.fn());
+  b->onClick.AddListener(second.fn());
+  h.Step();
+  ASSERT_TRUE(Click("Play"));
+  EXPECT_EQ(first.n, 1);
+  EXPECT_EQ(second.n, 1);
+
+  // Near the corner inside still counts; a pixel outside does not (400 x 150 units = 266.7 x 100 px).
+  ClickAt({640 - 132, 360 + 48});
+  EXPECT_EQ(first.n, 2);
+  ClickAt({640 + 136, 360});
+  ClickAt({640, 360 - 52});
+  EXPECT_EQ(first.n, 2) << "clicks outside the button";
+
+  // The label lets pointers through to its button.
+  ASSERT_NE(GameObject::Find("Text"), nullptr);
+  EXPECT_EQ(UiSystem::Get().HandlerAt(Centre("Text")), b);
+
+  b->onClick.RemoveAllListeners();
+  Click("Play");
+  EXPECT_EQ(first.n, 2);
+  EXPECT_EQ(second.n, 2);
+  EXPECT_FALSE(Click("NoSuchButton"));
+  EXPECT_EQ(h.log().Count("no active object named NoSuchButton"), 1);
+}
+
+TEST_F(UiTest, APressAndAReleaseMustBothBeOnTheButton) {
+  Button* b = CreateButton(canvas, "Play", RectDef::At({0.5f, 0.5f}, {400, 150}), "PLAY");
+  Counter clicks;
+  b->onClick.AddListener(clicks.fn());
+  h.Step();
+  // Pressed on it, released off it: no click (the player slid away).
+  InputInjector::MouseMove({640, 360});
+  InputInjector::MouseDown(0);
+  h.Step();
+  EXPECT_TRUE(b->isPressed());
+  InputInjector::MouseMove({100, 100});
+  InputInjector::MouseUp(0);
+  h.Step();
+  EXPECT_FALSE(b->isPressed());
+  EXPECT_EQ(clicks.n, 0);
+  // Pressed off it, released on it: no click either.
+  InputInjector::MouseMove({100, 100});
+  InputInjector::MouseDown(0);
+  h.Step();
+  InputInjector::MouseMove({640, 360});
+  InputInjector::MouseUp(0);
+  h.Step();
+  EXPECT_EQ(clicks.n, 0);
+  // A finger tap counts like a mouse click; a right click does not.
+  InputInjector::TouchDown(0, {640, 360});
+  InputInjector::TouchUp(0);
+  h.Step();
+  EXPECT_EQ(clicks.n, 1);
+  InputInjector::MouseMove({640, 360});
+  InputInjector::MouseDown(1);
+  InputInjector::MouseUp(1);
+  h.Step();
+  EXPECT_EQ(clicks.n, 1);
+}
+
+TEST_F(UiTest, ButtonsThatCannotBeUsedOrAreCoveredGetNoClick) {
+  struct Case {
+    const char* what;
+    std::function<void(Button*)> setUp;
+    bool clicks;
+  };
+  const Case cases[] = {
+      {"usable", [](Button*) {}, true},
+      {"not interactable", [](Button* b) { b->interactable = false; }, false},
+      {"in a group that is not interactable",
+       [](Button* b) { b->transform()->parent()->gameObject()->AddComponent<CanvasGroup>()->interactable = false; },
+       false},
+      {"in a group that does not block pointers",
+       [](Button* b) { b->transform()->parent()->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false; },
+       false},
+      {"component disabled", [](Button* b) { b->SetEnabled(false); }, false},
+      {"object inactive", [](Button* b) { b->gameObject()->SetActive(false); }, false},
+      {"under a later sibling image",
+       [](Button* b) { CreateImage(b->transform()->parent(), "Cover", RectDef::Fill(), Rgb(0, 0, 0, 100)); }, false},
+      {"under a later image that lets pointers through",
+       [](Button* b) {
+         CreateImage(b->transform()->parent(), "Glass", RectDef::Fill(), Rgb(0, 0, 0, 100))->raycastTarget = false;
+       },
+       true},
+      {"over an earlier sibling image",
+       [](Button* b) {
+         Image* back = CreateImage(b->transform()->parent(), "Back", RectDef::Fill(), Rgb(0, 0, 0, 100));
+         back->transform()->SetSiblingIndex(0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* group = CreateObject(canvas, "Group", RectDef::Fill());
+    Button* b = CreateButton(group->transform(), "Target", RectDef::At({0.5f, 0.5f}, {400, 150}), "GO");
+    Counter clicks;
+    b->onClick.AddListener(clicks.fn());
+    c.setUp(b);
+    h.Step();
+    ClickAt({640, 360});
+    EXPECT_EQ(clicks.n, c.clicks ? 1 : 0);
+    b->Press();
+    EXPECT_EQ(clicks.n, (c.clicks ? 1 : 0) + (b->IsInteractable() ? 1 : 0)) << "Press obeys interactable only";
+    Destroy(group);
+    h.Step();
+  }
+}
+
+TEST_F(UiTest, AModalPanelBlocksTheButtonUnderItAndLetsItsOwnButtonsWork) {
+  Button* under = CreateButton(canvas, "Shop", RectDef::At({0.5f, 0.5f}, {400, 150}), "SHOP");
+  Counter shop, ok;
+  under->onClick.AddListener(shop.fn());
+  // The dialog sits in a canvas drawn below the button's, and still wins.
+  Transform* dialogCanvas = CreateCanvas("DialogCanvas", -1)->transform();
+  Image* modal = CreateModalPanel(dialogCanvas, "Dim");
+  Image* box = CreatePanel(modal->transform(), "Dialog", RectDef::At({0.5f, 0.5f}, {900, 600}));
+  Button* okButton = CreateButton(box->transform(), "Ok", RectDef::At({0.5f, 0}, {300, 120}, {0, 60}), "OK");
+  okButton->onClick.AddListener(ok.fn());
+  h.Step();
+
+  Click("Shop");
+  EXPECT_EQ(shop.n, 0) << "the modal takes every pointer outside itself";
+  ClickAt({40, 40});
+  EXPECT_EQ(shop.n, 0);
+  Click("Ok");
+  EXPECT_EQ(ok.n, 1);
+
+  modal->gameObject()->SetActive(false);
+  h.Step();
+  Click("Shop");
+  EXPECT_EQ(shop.n, 1) << "hidden, it blocks nothing";
+  // Shown again without its Modal, the dim image lies in the lower canvas: the button is reachable.
+  modal->gameObject()->SetActive(true);
+  modal->GetComponent<Modal>()->SetEnabled(false);
+  h.Step();
+  Click("Shop");
+  EXPECT_EQ(shop.n, 2);
+}
+
+TEST_F(UiTest, TheTopmostShownModalWins) {
+  Image* a = CreateModalPanel(canvas, "First");
+  Button* inA = CreateButton(a->transform(), "InFirst", RectDef::At({0.25f, 0.5f}, {300, 120}), "A");
+  Image* b = CreateModalPanel(canvas, "Second");
+  Button* inB = CreateButton(b->transform(), "InSecond", RectDef::At({0.75f, 0.5f}, {300, 120}), "B");
+  Counter ca, cb;
+  inA->onClick.AddListener(ca.fn());
+  inB->onClick.AddListener(cb.fn());
+  h.Step();
+  Click("InFirst");
+  Click("InSecond");
+  EXPECT_EQ(ca.n, 0);
+  EXPECT_EQ(cb.n, 1);
+  b->gameObject()->SetActive(false);
+  h.Step();
+  Click("InFirst");
+  EXPECT_EQ(ca.n, 1);
+}
+
+TEST_F(UiTest, ASliderFollowsADragAndClampsToItsRange) {
+  // 600 x 60 units at the centre: the handle slides over 540 units = 360 px, x 460..820.
+  Slider* s = CreateSlider(canvas, "Volume", RectDef::At({0.5f, 0.5f}, {600, 60}), 0, 10, 2);
+  std::vector<float> seen;
+  s->onValueChanged.AddListener(std::function<void(float)>([&](float v) { seen.push_back(v); }));
+  h.Step();
+  EXPECT_FLOAT_EQ(s->value(), 2);
+  ASSERT_NE(s->handleRect.Get(), nullptr);
+  EXPECT_NEAR(s->handleRect->transform()->position().x, 460 + 0.2f * 360, 0.5f) << "the handle shows the value";
+
+  // Press at 3/4 of the sliding area, then drag far right, past the end.
+  ASSERT_TRUE(DragOverFrames(h.engine(), "Volume", {460 + 270, 360}, {1250, 300}, 6));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_FLOAT_EQ(seen.front(), 7.5f) << "the press sets the value under it";
+  EXPECT_FLOAT_EQ(s->value(), 10) << "dragged past the end: the maximum";
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << "only changes are reported";
+  for (float v : seen) EXPECT_LE(v, 10);
+  EXPECT_NEAR(s->handleRect->transform()->position().x, 820, 0.5f);
+  ASSERT_NE(s->fillRect.Get(), nullptr);
+  EXPECT_FLOAT_EQ(s->fillRect->anchorMax.x, 1);
+
+  seen.clear();
+  ASSERT_TRUE(DragOverFrames(h.engine(), "Volume", {640, 360}, {-200, 360}, 4));
+  EXPECT_FLOAT_EQ(s->value(), 0) << "and past the start: the minimum";
+  EXPECT_FLOAT_EQ(seen.back(), 0);
+  EXPECT_FLOAT_EQ(s->fillRect->anchorMax.x, 0);
+
+  // Set in code: clamped, reported once, and not again for the same value.
+  seen.clear();
+  s->SetValue(42);
+  s->SetValue(11);
+  EXPECT_EQ(seen, std::vector<float>{10});
+  s->SetValueWithoutNotify(3);
+  EXPECT_EQ(seen.size(), 1u);
+  s->wholeNumbers = true;
+  s->SetValue(6.6f);
+  EXPECT_FLOAT_EQ(s->value(), 7);
+  s->interactable = false;
+  h.Step();
+  DragOverFrames(h.engine(), "Volume", {640, 360}, {900, 360}, 3);
+  EXPECT_FLOAT_EQ(s->value(), 7) << "a slider that cannot be used does not move";
+}
+
+TEST_F(UiTest, APointerAreaReportsPressDragStartAndRelease) {
+  PointerArea* aim = CreatePointerArea(canvas, "AimArea", RectDef::Fill());
+  std::vector<std::string> events;
+  aim->onPointerDown.AddListener(std::function<void()>([&] { events.push_back("down"); }));
+  aim->onBeginDrag.AddListener(std::function<void()>([&] { events.push_back("begin"); }));
+  aim->onEndDrag.AddListener(std::function<void()>([&] { events.push_back("end"); }));
+  aim->onPointerUp.AddListener(std::function<void()>([&] { events.push_back("up"); }));
+  h.Step();
+  ASSERT_TRUE(DragOverFrames(h.engine(), "AimArea", {300, 300}, {500, 380}, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "begin", "up", "end"}));
+  EXPECT_EQ(aim->last.pressPosition, Vector2(300, 300));
+  EXPECT_EQ(aim->last.position, Vector2(500, 380));
+
+  // A press that barely moves is no drag.
+  events.clear();
+  InputInjector::TouchDown(1, {600, 300});
+  InputInjector::TouchMove(1, {604, 302});
+  InputInjector::TouchUp(1);
+  h.Step();
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+  EXPECT_FALSE(Drag("AimArea", {-5, 300}, {100, 100})) << "a start outside the area";
+}
+
+TEST_F(UiTest, AnOnScreenFireButtonHoldsFire1WhileAFingerIsOnIt) {
+  CreateHoldButton(canvas, "FireButton", RectDef::At({1, 0}, {240, 240}, {-60, 60}), "FIRE");
+  h.Step();
+  Vector2 c = Centre("FireButton");
+  InputInjector::TouchDown(0, c);
+  h.Step();
+  EXPECT_TRUE(Input::GetButton("Fire1"));
+  EXPECT_TRUE(Input::GetButtonDown("Fire1"));
+  h.Step(5);
+  EXPECT_TRUE(Input::GetButton("Fire1"));
+  InputInjector::TouchUp(0);
+  h.Step();
+  EXPECT_FALSE(Input::GetButton("Fire1"));
+  EXPECT_TRUE(Input::GetButtonUp("Fire1"));
+}
+
+TEST_F(UiTest, CanvasesScaleFromTheReferenceResolutionToTheScreen) {
+  // Anchored at the top right corner, 40 units in from each edge.
+  Button* b = CreateButton(canvas, "Settings", RectDef::At({1, 1}, {200, 100}, {-40, -40}), "II");
+  Counter clicks;
+  b->onClick.AddListener(clicks.fn());
+  struct Case {
+    int width, height;
+    float scale;  // pixels per canvas unit
+  };
+  const Case cases[] = {
+      {1280, 720, 1280.0f / 1920},
+      {2560, 1440, 2560.0f / 1920},
+      {1920, 1080, 1},
+      {720, 1280, 720.0f / 1080},                               // portrait: 1080 x 1920 reference
+      {1600, 1200, std::sqrt((1600.0f / 1920) * (1200.0f / 1080))},  // 4:3 blends width and height
+  };
+  int expectedClicks = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Screen::SetResolution(c.width, c.height);
+    h.Step();
+    EXPECT_NEAR(canvas->gameObject()->GetComponent<Canvas>()->scale(), c.scale, 1e-4f);
+    Rect r = b->rect()->screenRect();
+    EXPECT_NEAR(r.width, 200 * c.scale, 0.01f);
+    EXPECT_NEAR(r.height, 100 * c.scale, 0.01f);
+    EXPECT_NEAR(r.x + r.width, c.width - 40 * c.scale, 0.01f) << "the right edge keeps its margin";
+    EXPECT_NEAR(r.y + r.height, c.height - 40 * c.scale, 0.01f) << "the top edge keeps its margin";
+    Click("Settings");
+    EXPECT_EQ(clicks.n, ++expectedClicks);
+  }
+  // A fixed reference resolution overrides the orientation's default.
+  Canvas* cv = canvas->gameObject()->GetComponent<Canvas>();
+  cv->referenceResolution = {1280, 720};
+  cv->matchWidthOrHeight = 1;
+  Screen::SetResolution(1280, 1440);
+  h.Step();
+  EXPECT_NEAR(cv->scale(), 2, 1e-4f) << "matching the height";
+}
+
+// [SECTION] Fill amounts, read from the triangles an image adds to a draw list.
+
+struct Coverage {
+  float area = 0;
+  Rect box;
+  Vector2 centroid{0, 0};
+};
+
+Coverage Cover(const DrawList2D& dl) {
+  Coverage c;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  Vector2 moment{0, 0};
+  for (size_t i = 0; i + 2 < dl.indices.size(); i += 3) {
+    const Vertex2D &a = dl.vertices[dl.indices[i]], &b = dl.vertices[dl.indices[i + 1]],
+                   &d = dl.vertices[dl.indices[i + 2]];
+    float area = std::abs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) * 0.5f;
+    c.area += area;
+    moment += Vector2((a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3) * area;
+    for (const Vertex2D* v : {&a, &b, &d}) {
+      x0 = std::min(x0, v->x), x1 = std::max(x1, v->x);
+      y0 = std::min(y0, v->y), y1 = std::max(y1, v->y);
+    }
+  }
+  if (c.area > 0) {
+    c.box = {x0, y0, x1 - x0, y1 - y0};
+    c.centroid = moment / c.area;
+  }
+  return c;
+}
+
+TEST_F(UiTest, FilledImagesCoverTheirFillAmount) {
+  // 300 x 300 units = 200 x 200 px centred at (640, 360): a plain square, no outline.
+  Image* img = CreateImage(canvas, "Bar", RectDef::At({0.5f, 0.5f}, {300, 300}), Color::White());
+  img->type = ImageType::Filled;
+  h.Step();
+  UiSystem::Get().Layout();
+  auto fill = [&](FillMethod m, FillOrigin o, float amount, bool clockwise = true) {
+    img->fillMethod = m;
+    img->fillOrigin = o;
+    img->fillClockwise = clockwise;
+    img->SetFillAmount(amount);
+    DrawList2D dl;
+    UiDrawContext ctx;
+    ctx.list = &dl;
+    ctx.matrix = img->transform()->localToWorldMatrix();
+    ctx.pixelScale = 1280.0f / 1920;
+    img->Fill(ctx);
+    return Cover(dl);
+  };
+  const float full = 200 * 200;
+
+  struct Linear {
+    FillMethod method;
+    FillOrigin origin;
+    float amount;
+    Rect box;
+  };
+  const Linear linear[] = {
+      {FillMethod::Horizontal, FillOrigin::Left, 0.3f, {540, 260, 60, 200}},
+      {FillMethod::Horizontal, FillOrigin::Right, 0.3f, {680, 260, 60, 200}},
+      {FillMethod::Vertical, FillOrigin::Bottom, 0.25f, {540, 260, 200, 50}},
+      {FillMethod::Vertical, FillOrigin::Top, 0.25f, {540, 410, 200, 50}},
+      {FillMethod::Horizontal, FillOrigin::Left, 1.0f, {540, 260, 200, 200}},
+  };
+  for (const Linear& c : linear) {
+    SCOPED_TRACE(testing::Message() << int(c.method) << "/" << int(c.origin) << " " << c.amount);
+    Coverage cov = fill(c.method, c.origin, c.amount);
+    EXPECT_NEAR(cov.area, full * c.amount, 1);
+    EXPECT_NEAR(cov.box.x, c.box.x, 0.01f);
+    EXPECT_NEAR(cov.box.y, c.box.y, 0.01f);
+    EXPECT_NEAR(cov.box.width, c.box.width, 0.01f);
+    EXPECT_NEAR(cov.box.height, c.box.height, 0.01f);
+  }
+
+  // Radial: a pie swept from the origin; on a square every eighth covers an eighth.
+  struct Radial {
+    FillOrigin origin;
+    bool clockwise;
+    float amount;
+    int quadrantX, quadrantY;  // where the covered part lies: -1 left/below, +1 right/above, 0 both
+  };
+  const Radial radial[] = {
+      {FillOrigin::Top, true, 0.25f, +1, +1},    {FillOrigin::Top, false, 0.25f, -1, +1},
+      {FillOrigin::Right, true, 0.25f, +1, -1},  {FillOrigin::Bottom, true, 0.25f, -1, -1},
+      {FillOrigin::Left, true, 0.25f, -1, +1},   {FillOrigin::Top, true, 0.5f, +1, 0},
+      {FillOrigin::Top, true, 0.125f, +1, +1},   {FillOrigin::Bottom, false, 0.375f, +1, 0},
+      {FillOrigin::Top, true, 0.875f, 0, 0},
+  };
+  for (const Radial& c : radial) {
+    SCOPED_TRACE(testing::Message() << "radial from " << int(c.origin) << (c.clockwise ? " cw " : " ccw ") << c.amount);
+    Coverage cov = fill(FillMethod::Radial360, c.origin, c.amount, c.clockwise);
+    EXPECT_NEAR(cov.area, full * c.amount, 1);
+    if (c.quadrantX) {
+      EXPECT_GT((cov.centroid.x - 640) * c.quadrantX, 10);
+    }
+    if (c.quadrantY) {
+      EXPECT_GT((cov.centroid.y - 360) * c.quadrantY, 10);
+    }
+  }
+  // Between the eighths the sweep is by angle: 0.6 from the top reaches 36 degrees past the bottom.
+  EXPECT_NEAR(fill(FillMethod::Radial360, FillOrigin::Top, 0.6f).area,
+              full * (0.5f + 0.5f * 0.25f * std::tan(36 * 3.14159265f / 180)), 2);
+
+  EXPECT_EQ(fill(FillMethod::Horizontal, FillOrigin::Left, 0).area, 0) << "nothing at zero";
+  img->SetFillAmount(1.7f);
+  EXPECT_EQ(img->fillAmount(), 1);
+  img->SetFillAmount(-0.2f);
+  EXPECT_EQ(img->fillAmount(), 0);
+  img->type = ImageType::Simple;
+  EXPECT_NEAR(fill(FillMethod::Horizontal, FillOrigin::Left, 0.3f).area, full, 1) << "a simple image ignores the fill";
+}
+
+TEST_F(UiTest, LayoutPutsChildrenInTheirParentsRectangle) {
+  // A panel filling the screen with 60-unit margins, a child stretched along its bottom.
+  GameObject* panel = CreateObject(canvas, "Panel", RectDef::Fill(60));
+  GameObject* strip = CreateObject(panel->transform(), "Strip", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {-100, 120}});
+  h.Step();
+  const float s = 1280.0f / 1920;
+  Rect pr = panel->GetComponent<UiRect>()->screenRect();
+  EXPECT_NEAR(pr.x, 60 * s, 0.01f);
+  EXPECT_NEAR(pr.width, 1280 - 120 * s, 0.01f);
+  Rect sr = strip->GetComponent<UiRect>()->screenRect();
+  EXPECT_NEAR(sr.x, pr.x + 50 * s, 0.01f);
+  EXPECT_NEAR(sr.width, pr.width - 100 * s, 0.01f);
+  EXPECT_NEAR(sr.y, pr.y + 30 * s, 0.01f);
+  EXPECT_NEAR(sr.height, 120 * s, 0.01f);
+
+  // Game code may move a widget by its transform; layout keeps it there.
+  strip->transform()->SetPosition({300, 200, 0});
+  h.Step();
+  EXPECT_NEAR(strip->GetComponent<UiRect>()->screenRect().y, 200, 0.01f);
+  EXPECT_NEAR(strip->transform()->position().x, 300, 0.01f);
+}
+
+}  // namespace
+}  // namespace engine
