@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/backends/sdl/GlDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -59,14 +61,17 @@ int MouseButtonIndex(Uint8 b) {
 
 int g_windows = 0;
 
-// Keeps the loaded GL drivers (Mesa's */dri/*_dri.so) mapped until the process ends. The
-// llvmpipe driver leaves allocations of its shader compiler behind when it is unloaded at
-// context teardown; leak checkers then report them against an unmapped module.
+// Keeps the loaded GL drivers (Mesa's */dri/*_dri.so) and the GL/EGL loaders SDL opened
+// mapped until the process ends. The llvmpipe driver leaves allocations of its shader
+// compiler behind when it is unloaded at context teardown, and Mesa's EGL keeps its
+// display state when SDL unloads it (after an offscreen window, or a switch between the
+// x11 and offscreen drivers); leak checkers then report them against an unmapped module.
 void PinGlDrivers() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "/dri/") || std::strstr(name, "/libEGL") || std::strstr(name, "/libGL")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         return 0;
       },
       nullptr);
@@ -158,6 +163,13 @@ SdlBackend::SdlBackend(const WindowDef& def) {
   SyncScreenSize();
   RenderSystem::Get().SetDevice(device_.get());
   InputSystem::Get().SetEventSource([this] { PumpEvents(); });
+  if (def.audio) {
+    // The window build is heard: SDL's output, or (after one warning) the null device
+    // when there is no sound card, so the game still runs.
+    std::unique_ptr<AudioDevice> audio = CreateSdlAudioDevice();
+    audio_ = audio.get();
+    AudioSystem::Get().UseDevice(std::move(audio));
+  }
   open_ = true;
   Log::Info(std::string("Window open: ") + SDL_GetCurrentVideoDriver() + ", " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
@@ -169,6 +181,9 @@ SdlBackend::~SdlBackend() {
   if (open_ && Engine::HasCurrent()) {
     if (RenderSystem* rs = RenderSystem::Find(); rs && rs->device() == device_.get()) rs->SetDevice(nullptr);
     if (InputSystem* in = InputSystem::Find()) in->SetEventSource(nullptr);
+    // The sound goes with the window; sources keep playing on the null device.
+    AudioSystem* as = Engine::Current().GetSystem<AudioSystem>();
+    if (as && audio_ && &as->Device() == audio_ && !as->nullDevice()) as->UseDevice(nullptr);
   }
   if (context_) SDL_GL_MakeCurrent(window_, context_);
   device_.reset();

@@ -12,7 +12,9 @@
 //   - cursor visibility and confinement to the window;
 //   - pacing to Application::targetFrameRate (-1: vsync where the driver has it, at
 //     most 60 frames a second);
-//   - a PNG screenshot of the last frame (SaveScreenshot).
+//   - a PNG screenshot of the last frame (SaveScreenshot);
+//   - the SDL audio output as the audio system's device while the window is open
+//     (WindowDef::audio), the null device when no output can be opened (one warning).
 // Does not support (each logs one warning when used or met): gamepads and joysticks,
 // the locked cursor mode (confined instead), text input, several windows, a screen size
 // change while fullscreen.
@@ -33,6 +35,7 @@
 namespace engine {
 
 class GlDevice;
+class AudioDevice;
 
 struct WindowDef {
   std::string title = "Boat Shooter";
@@ -41,6 +44,7 @@ struct WindowDef {
   bool portrait = false;
   bool resizable = true;
   int samples = 4;  // multisampling
+  bool audio = true;  // open the SDL audio output with the window
 };
 
 class SdlBackend final : public EngineSystem {
@@ -70,6 +74,7 @@ class SdlBackend final : public EngineSystem {
   void WarnOnce(int key, const char* text);
 
   std::unique_ptr<Device> device_;
+  AudioDevice* audio_ = nullptr;  // the device given to the audio system (owned by it)
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool open_ = false;

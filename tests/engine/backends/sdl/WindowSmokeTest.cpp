@@ -1,0 +1,330 @@
+// The window build end to end: the smoke scene (meshes on moving water under a sky, with a
+// menu UI) drawn by the OpenGL device in a real SDL window, under Xvfb (started here on a
+// free display) and with SDL's offscreen driver (EGL, no X server). Clicks, taps and keys
+// pushed into SDL's event queue reach the engine's input and the UI's buttons, and the
+// window opens SDL's audio output. Skipped, with the reason, when Xvfb is not installed.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/SmokeScene.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/backends/sdl/SdlBackend.h"
+#include "engine/core/Scene.h"
+#include "engine/headless/Harness.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiTesting.h"
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+// [SECTION] A private X server
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Xvfb on a display number it picks itself (-displayfd), stopped again at the end.
+class VirtualDisplay {
+ public:
+  // The display name (":N"), or nothing with `error` set.
+  std::optional<std::string> Start(std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      error = "no pipe for Xvfb";
+      return std::nullopt;
+    }
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its start-up chatter
+    int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      pid_ = -1;
+      error = "Xvfb cannot start";
+      return std::nullopt;
+    }
+    // It writes the display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 15000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      error = "Xvfb did not report a display within 15 s";
+      return std::nullopt;
+    }
+    return ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// [SECTION] Fixture: one window per test, on the driver of the test's parameter
+
+enum class Driver { Xvfb, Offscreen };
+
+class WindowTest : public ::testing::TestWithParam<Driver> {
+ protected:
+  std::optional<Harness> h;
+  SdlBackend* window = nullptr;
+  VirtualDisplay display;
+
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (GetParam() == Driver::Xvfb) {
+      if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): skipping the window test";
+      std::string error;
+      std::optional<std::string> name = display.Start(error);
+      ASSERT_TRUE(name) << error;
+      setenv("DISPLAY", name->c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+    } else {
+      unsetenv("DISPLAY");
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    h.emplace();
+  }
+  void TearDown() override { h.reset(); }
+
+  void Open(const WindowDef& def = {}) {
+    window = OpenWindow(h->engine(), def);
+    ASSERT_NE(window, nullptr) << "no window could be opened (see the log)";
+    boatgame::RegisterSmokeScene();
+    h->engine().LoadSceneNow(0);
+    h->Step(3);
+  }
+
+  struct Frame {
+    std::vector<std::uint8_t> rgba;  // rows bottom to top
+    int width = 0, height = 0;
+    const std::uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+  };
+  Frame Read() {
+    Frame f;
+    EXPECT_TRUE(window->ReadFrame(f.rgba, f.width, f.height));
+    return f;
+  }
+  // Pushes an SDL event the way the system would deliver it.
+  void Push(SDL_Event e) {
+    e.common.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  // Window coordinates (origin top left) of a screen pixel (origin bottom left).
+  SDL_Point ToWindow(Vector2 p) {
+    int w = 0, hgt = 0;
+    SDL_GetWindowSize(window->window(), &w, &hgt);
+    return {int(p.x * w / Screen::width()), int((Screen::height() - p.y) * hgt / Screen::height())};
+  }
+  void PushClick(Vector2 screen) {
+    SDL_Point at = ToWindow(screen);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window->window());
+    e.motion.x = at.x;
+    e.motion.y = at.y;
+    Push(e);
+    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+      SDL_Event b{};
+      b.type = type;
+      b.button.windowID = SDL_GetWindowID(window->window());
+      b.button.button = SDL_BUTTON_LEFT;
+      b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      b.button.clicks = 1;
+      b.button.x = at.x;
+      b.button.y = at.y;
+      Push(b);
+    }
+  }
+};
+
+std::string DriverName(const ::testing::TestParamInfo<Driver>& info) {
+  return info.param == Driver::Xvfb ? "Xvfb" : "Offscreen";
+}
+
+// Distinct colours after dropping the low bits (so noise of the rasteriser does not count).
+int ColourCount(const std::vector<std::uint8_t>& rgba) {
+  std::set<std::uint32_t> seen;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    seen.insert(std::uint32_t(rgba[i] >> 3) << 10 | std::uint32_t(rgba[i + 1] >> 3) << 5 | (rgba[i + 2] >> 3));
+  return int(seen.size());
+}
+
+TEST_P(WindowTest, TheSmokeSceneDrawsMeshesWaterSkyAndUi) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  h->Step(5);
+  ASSERT_EQ(window->framesPresented(), 8);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window->window(), &ww, &wh);
+  EXPECT_EQ(ww, 1280);
+  EXPECT_EQ(wh, 720);
+  EXPECT_EQ(Screen::width(), 1280);
+  EXPECT_EQ(Screen::height(), 720);
+
+  const RenderSystem::Stats& stats = RenderSystem::Get().lastFrameStats();
+  EXPECT_EQ(stats.views, 1);
+  EXPECT_GT(stats.drawn, 40) << "boats, islands, palms and the sea";
+
+  Frame f = Read();
+  ASSERT_EQ(f.width, 1280);
+  ASSERT_EQ(f.height, 720);
+  EXPECT_GT(ColourCount(f.rgba), 500) << "a lit, shaded scene, not a flat fill";
+  // The sky at the top corner between the widgets: blue over red.
+  const std::uint8_t* sky = f.At(640, 705);
+  EXPECT_GT(sky[2], sky[0] + 40) << "sky " << int(sky[0]) << "," << int(sky[1]) << "," << int(sky[2]);
+  // The sea at the bottom left: deep blue.
+  const std::uint8_t* sea = f.At(60, 60);
+  EXPECT_GT(sea[2], sea[0] + 60) << "sea " << int(sea[0]) << "," << int(sea[1]) << "," << int(sea[2]);
+  // The green PLAY button over it.
+  Vector2 play = ui::ScreenCenter("PlayButton").value();
+  const std::uint8_t* button = f.At(int(play.x) - 150, int(play.y));
+  EXPECT_GT(button[1], button[0] + 40) << "button " << int(button[0]) << "," << int(button[1]) << "," << int(button[2]);
+  EXPECT_GT(button[1], button[2] + 40);
+
+  // The scene moves (waves, boats, the swaying camera): a second later the frame differs.
+  std::vector<std::uint8_t> before = f.rgba;
+  h->RunSeconds(1.0);
+  EXPECT_NE(Read().rgba, before);
+
+  // The screenshot is the frame, at the window's size.
+  std::filesystem::path file = h->dataDir() / "shot.png";
+  ASSERT_TRUE(window->SaveScreenshot(file));
+  int pw = 0, ph = 0, channels = 0;
+  ASSERT_TRUE(stbi_info(file.c_str(), &pw, &ph, &channels));
+  EXPECT_EQ(pw, 1280);
+  EXPECT_EQ(ph, 720);
+}
+
+TEST_P(WindowTest, EventsPushedIntoSdlReachTheButtonsAndTheInput) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  GameObject* play = GameObject::Find("PlayButton");
+  ASSERT_NE(play, nullptr);
+  int clicks = 0;
+  play->GetComponent<Button>()->onClick.AddListener(std::function<void()>([&] { ++clicks; }));
+
+  PushClick(ui::ScreenCenter("PlayButton").value());
+  h->Step(2);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(GameObject::Find("TapCount")->GetComponent<Text>()->text(), "Taps: 1");
+  // A click on the sky reaches no button.
+  PushClick({640, 560});
+  h->Step(2);
+  EXPECT_EQ(clicks, 1);
+
+  // A finger tap on the SHOP button.
+  int shop = 0;
+  GameObject::Find("ShopButton")->GetComponent<Button>()->onClick.AddListener(std::function<void()>([&] { ++shop; }));
+  Vector2 s = ui::ScreenCenter("ShopButton").value();
+  for (Uint32 type : {Uint32(SDL_FINGERDOWN), Uint32(SDL_FINGERUP)}) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = s.x / Screen::width();
+    e.tfinger.y = 1.0f - s.y / Screen::height();
+    e.tfinger.pressure = 1;
+    Push(e);
+  }
+  h->Step(2);
+  EXPECT_EQ(shop, 1);
+
+  // Left Ctrl is Fire1.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.sym = SDLK_LCTRL;
+  key.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+  Push(key);
+  h->Step();
+  EXPECT_TRUE(Input::GetButton("Fire1"));
+  key.type = SDL_KEYUP;
+  key.key.state = SDL_RELEASED;
+  Push(key);
+  h->Step();
+  EXPECT_FALSE(Input::GetButton("Fire1"));
+}
+
+TEST_P(WindowTest, APortraitWindowDrawsAPortraitFrame) {
+  ASSERT_NO_FATAL_FAILURE(Open(WindowDef{.portrait = true}));
+  EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+  Frame f = Read();
+  ASSERT_EQ(f.width, 720);
+  ASSERT_EQ(f.height, 1280);
+  EXPECT_GT(ColourCount(f.rgba), 500);
+  Canvas* canvas = GameObject::Find("MenuCanvas")->GetComponent<Canvas>();
+  EXPECT_NEAR(canvas->scale(), 720.0f / 1080, 1e-4f) << "the portrait reference resolution";
+
+  // Turning the screen resizes the window.
+  Screen::SetOrientation(ScreenOrientation::Landscape);
+  h->Step(3);
+  f = Read();
+  EXPECT_EQ(f.width, 1280);
+  EXPECT_EQ(f.height, 720);
+}
+
+TEST_P(WindowTest, TheWindowOpensTheAudioOutputOrFallsBackToSilence) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  AudioSystem& audio = AudioSystem::Get();
+  EXPECT_EQ(audio.Device().Name(), "sdl (dummy)");
+  EXPECT_EQ(audio.nullDevice(), nullptr);
+  window = nullptr;
+  h.reset();
+
+  // No usable output: the game runs silent on the null device, after one warning.
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  h.emplace();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_NE(AudioSystem::Get().nullDevice(), nullptr);
+  EXPECT_EQ(h->log().Count("sound is off (null audio device)"), 1);
+  h->Step(2);
+  EXPECT_EQ(window->framesPresented(), 5) << "and the window still draws";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowTest, ::testing::Values(Driver::Xvfb, Driver::Offscreen), DriverName);
+
+}  // namespace
+}  // namespace engine
