@@ -241,8 +241,11 @@ void BuildUi() {
   ring->gameObject()->AddComponent<Spin>();
 
   // Title.
-  Text* title = CreateText(canvas, "Title", RectDef::At({0.5f, 1}, {1400, 190}, {0, -120}), "BOAT SHOOTER", 150,
+  // Across the top with margins, shrinking to fit a portrait screen.
+  Text* title = CreateText(canvas, "Title", {{0, 1}, {1, 1}, {0.5f, 1}, {0, -120}, {-120, 190}}, "BOAT SHOOTER", 150,
                            Rgb(255, 214, 60));
+  title->bestFit = true;
+  title->wrap = false;
   title->outlineWidth = 10;
   title->outlineColor = Rgb(120, 45, 10);
   title->shadowOffset = {0, -10};
@@ -264,15 +267,17 @@ void BuildUi() {
   fill->SetFillAmount(0.6f);
   CreateText(bar->transform(), "LevelText", RectDef::Fill(), "LEVEL 3", 34);
 
-  // Bottom: PLAY (counts taps), SHOP.
-  Button* play = CreateButton(canvas, "PlayButton", RectDef::At({0.5f, 0}, {520, 160}, {0, 150}), "PLAY");
+  // Bottom: PLAY (counts taps) in the middle, SHOP and SCORES in the corners, so the row
+  // fits a portrait screen (1080 units wide) as well as a landscape one.
+  Button* play = CreateButton(canvas, "PlayButton", RectDef::At({0.5f, 0}, {420, 160}, {0, 150}), "PLAY");
   play->gameObject()->AddComponent<Pulse>();
   Text* taps = CreateText(canvas, "TapCount", RectDef::At({0.5f, 0}, {500, 70}, {0, 60}), "Taps: 0", 46);
   auto* counter = play->gameObject()->AddComponent<TapCounter>();
   counter->label = taps;
   play->onClick.AddListener(Delegate<>(counter, &TapCounter::OnTap));
-  CreateButton(canvas, "ShopButton", RectDef::At({0.5f, 0}, {300, 120}, {-470, 170}), "SHOP", ButtonLook::Blue());
-  CreateButton(canvas, "ScoresButton", RectDef::At({0.5f, 0}, {300, 120}, {470, 170}), "SCORES", ButtonLook::Blue());
+  CreateButton(canvas, "ShopButton", {{0, 0}, {0, 0}, {0, 0.5f}, {40, 230}, {250, 120}}, "SHOP", ButtonLook::Blue());
+  CreateButton(canvas, "ScoresButton", {{1, 0}, {1, 0}, {1, 0.5f}, {-40, 230}, {250, 120}}, "SCORES",
+               ButtonLook::Blue());
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_P(WindowTest, TheSmokeSceneDrawsMeshesWaterSkyAndUi) {
   EXPECT_GT(sea[2], sea[0] + 60) << "sea " << int(sea[0]) << "," << int(sea[1]) << "," << int(sea[2]);
   // The green PLAY button over it.
   Vector2 play = ui::ScreenCenter("PlayButton").value();
-  const std::uint8_t* button = f.At(int(play.x) - 150, int(play.y));
+  const std::uint8_t* button = f.At(int(play.x) - 100, int(play.y));
   EXPECT_GT(button[1], button[0] + 40) << "button " << int(button[0]) << "," << int(button[1]) << "," << int(button[2]);
   EXPECT_GT(button[1], button[2] + 40);
 
