@@ -21,15 +21,18 @@
 
 #include "app/SmokeScene.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/backends/sdl/GlDevice.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Scene.h"
 #include "engine/headless/Harness.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTesting.h"
 
 extern char** environ;
@@ -304,6 +307,38 @@ TEST_P(WindowTest, APortraitWindowDrawsAPortraitFrame) {
   f = Read();
   EXPECT_EQ(f.width, 1280);
   EXPECT_EQ(f.height, 720);
+}
+
+TEST_P(WindowTest, ACameraDrawsIntoARenderTargetThatARawImageShowsUpright) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // Level with the sea at the horizon: its upper half is the red it clears to, the lower
+  // half the sea close by.
+  GameObject* o = GameObject::Create("Mirror Camera");
+  o->transform()->SetPosition({0, 5, 0});
+  o->transform()->LookAt(Vector3{0, 5, 100});
+  Camera* cam = o->AddComponent<Camera>();
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  cam->backgroundColor = {1, 0, 0, 1};
+  cam->targetTexture = Texture::CreateRenderTarget(256, 256);
+  Transform* canvas = ui::CreateCanvas("Overlay", 10)->transform();
+  ui::CreateRawImage(canvas, "Mirror", ui::RectDef::At({0.5f, 0.5f}, {300, 300}), cam->targetTexture);
+  h->Step(2);
+  EXPECT_EQ(RenderSystem::Get().lastFrameStats().views, 2);
+  EXPECT_EQ(Camera::main()->gameObject()->name(), "Main Camera") << "a render-target camera is not the main one";
+
+  Frame f = Read();
+  const std::uint8_t* top = f.At(640, 360 + 60);
+  const std::uint8_t* bottom = f.At(640, 360 - 60);
+  EXPECT_GT(top[0], 200) << "top " << int(top[0]) << "," << int(top[1]) << "," << int(top[2]);
+  EXPECT_LT(top[2], 40);
+  EXPECT_GT(bottom[2], bottom[0] + 60) << "bottom " << int(bottom[0]) << "," << int(bottom[1]) << "," << int(bottom[2]);
+}
+
+TEST_P(WindowTest, TheShadersAlsoCompileAsGlslEs300) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The desktop context takes "#version 300 es" shaders (ES 3 compatibility), as a phone's would.
+  GlDevice es(GlDevice::Def{.samples = 0, .gles = true});
+  EXPECT_TRUE(es.IsReady()) << es.error();
 }
 
 TEST_P(WindowTest, TheWindowOpensTheAudioOutputOrFallsBackToSilence) {
