@@ -40,7 +40,7 @@ void BM_SmokeSceneFrameInAWindow(benchmark::State& state) {
   // Unpaced: the frame as fast as it can be drawn and presented.
   Application::targetFrameRate = 100000;
   Harness h;
-  SdlBackend* window = OpenWindow(h.engine(), WindowDef{.width = 1280, .height = 720});
+  SdlBackend* window = OpenWindow(h.engine(), WindowDef{.width = 1280, .height = 720, .samples = int(state.range(0))});
   if (!window) {
     state.SkipWithError("no window could be opened");
     return;
@@ -52,9 +52,11 @@ void BM_SmokeSceneFrameInAWindow(benchmark::State& state) {
   const RenderSystem::Stats& stats = RenderSystem::Get().lastFrameStats();
   state.counters["sub-meshes"] = stats.drawn;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetLabel(std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()));
+  state.SetLabel(std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + ", " +
+                 std::to_string(state.range(0)) + "x multisampling");
 }
-BENCHMARK(BM_SmokeSceneFrameInAWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument is the multisampling of the frame: 4 as the game draws, 0 for comparison.
+BENCHMARK(BM_SmokeSceneFrameInAWindow)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same scene headless: components, water and UI layout without drawing.
 void BM_SmokeSceneFrameHeadless(benchmark::State& state) {
