@@ -24,7 +24,7 @@ namespace {
 // [SECTION] Scene values
 
 constexpr float kCrosshairSize = 92;
-constexpr float kAimSpeed = 4.0f;     // the assist closes 4/s of the remaining distance
+constexpr float kAimSpeed = 2.5f;     // the assist closes 2.5/s of the remaining distance
 constexpr float kBandMin = 0.18f;     // manual aim band, fractions of the screen height
 constexpr float kBandMax = 0.86f;
 constexpr float kCameraFovDegrees = 60;  // the player camera's (World.cpp)

@@ -60,7 +60,7 @@ constexpr float kCameraPitch = 16;                  // degrees down
 constexpr float kCameraFov = 60;
 
 // Enemy spawn points, relative to the boat (right side; the left side mirrors x).
-constexpr Vector3 kEnemySpawns[] = {{12.0f, 0, 7.0f}, {13.5f, 0, 12.0f}, {11.0f, 0, 16.0f}, {14.0f, 0, 19.0f}};
+constexpr Vector3 kEnemySpawns[] = {{12.0f, 0, 7.0f}, {13.0f, 0, 12.0f}, {11.0f, 0, 16.0f}, {12.5f, 0, 19.0f}};
 // Island spawn points, relative to the boat (right side; the left side mirrors x).
 constexpr Vector3 kIslandSpawns[] = {{30.0f, 0, -36.0f}, {38.0f, 0, -36.0f}, {26.0f, 0, -36.0f}, {34.0f, 0, -36.0f}};
 constexpr float kIslandSpawnTime = 4.5f;   // seconds between pairs

@@ -1,0 +1,259 @@
+// The enemy unit and bullet templates: what a copy carries, and how a unit behaves in
+// the real game world (crossing, turning, running alongside, firing, dying and sinking).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "content/Content.h"
+#include "content/enemies/Enemies.h"
+#include "content/gameplay/GameplayContent.h"
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Buoyancy.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "game/core/GameManager.h"
+#include "game/gameplay/AI_BoatController.h"
+#include "game/gameplay/AI_Bullet.h"
+#include "game/gameplay/AI_Controller.h"
+#include "game/gameplay/AI_Weapon.h"
+#include "game/gameplay/GamePlay.h"
+#include "game/gameplay/LevelDriver.h"
+
+using engine::GameObject;
+using engine::Vector3;
+
+namespace {
+
+class EnemyContentTest : public ::testing::Test {
+ protected:
+  void Boot(std::uint32_t seed) {
+    harness.reset();
+    ResetFrameworkState();
+    harness = std::make_unique<engine::Harness>(engine::EngineDef{.randomSeed = seed});
+    engine::InputSystem::Get();
+    content::RegisterAll();
+  }
+  // The game scene, with a level at `level` under way and fire released.
+  void BootWorld(std::uint32_t seed, int level) {
+    Boot(seed);
+    int scene = harness->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName);
+    ASSERT_GE(scene, 0);
+    harness->engine().LoadSceneNow(scene);
+    harness->Step();
+    ASSERT_TRUE(LevelDriver::StartLevel(level));
+    LevelDriver::HoldFire(false);
+  }
+  ~EnemyContentTest() override {
+    harness.reset();
+    ResetFrameworkState();
+  }
+
+  // Steps until `done` holds or `seconds` of game time pass; true when it held.
+  template <class Pred>
+  bool RunUntil(double seconds, Pred done) {
+    double end = engine::Time::time + seconds;
+    while (engine::Time::time < end) {
+      harness->Step();
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  static GameObject* FirstUnit() {
+    GamePlay* level = LevelDriver::Level();
+    if (!level) return nullptr;
+    for (const auto& u : level->SpawnedUnit)
+      if (GameObject* o = u.Get()) return o;
+    return nullptr;
+  }
+  static Vector3 PlayerBoatPosition() {
+    return GameObject::FindWithTag("Player Boat")->transform()->position();
+  }
+
+  std::unique_ptr<engine::Harness> harness;
+};
+
+// [SECTION] The templates
+
+TEST_F(EnemyContentTest, UnitTemplateCarriesBoatGunmanWeaponAndAimTarget) {
+  Boot(1);
+  const engine::Template* unitTemplate = engine::Resources::LoadTemplate(content::enemies::kEnemyUnitPath);
+  ASSERT_NE(unitTemplate, nullptr);
+  GameObject* unit = engine::Instantiate(*unitTemplate, Vector3(0, 0, 0), engine::QuaternionIdentity());
+  ASSERT_NE(unit, nullptr);
+
+  // The boat: a floating body with a hull collider and the controller.
+  EXPECT_NE(unit->GetComponent<engine::Rigidbody>(), nullptr);
+  EXPECT_NE(unit->GetComponent<engine::Buoyancy>(), nullptr);
+  EXPECT_NE(unit->GetComponent<engine::Collider>(), nullptr);
+  auto* boat = unit->GetComponent<AI_BoatController>();
+  ASSERT_NE(boat, nullptr);
+  EXPECT_TRUE(boat->move);
+  EXPECT_GT(boat->speed, 0);
+  ASSERT_FALSE(boat->targets.empty());
+  for (const auto& t : boat->targets) {
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->CompareTag("Aim Target"));
+  }
+
+  // The gunman: tagged "Enemy" on his own collider, animated, a rag-doll, a death sound.
+  auto* gunman = unit->GetComponentInChildren<AI_Controller>();
+  ASSERT_NE(gunman, nullptr);
+  GameObject* man = gunman->gameObject();
+  EXPECT_TRUE(man->CompareTag("Enemy"));
+  EXPECT_NE(man->GetComponent<engine::Collider>(), nullptr);
+  auto* animator = man->GetComponent<engine::Animator>();
+  ASSERT_NE(animator, nullptr);
+  ASSERT_NE(animator->controller(), nullptr);
+  EXPECT_GE(animator->controller()->ParameterIndex("Idle"), 0);
+  EXPECT_GE(animator->controller()->ParameterIndex("Shoot"), 0);
+  EXPECT_GE(man->GetComponentsInChildren<engine::Rigidbody>(true).size(), 5u) << "rag-doll bodies";
+  auto* death = man->GetComponent<engine::AudioSource>();
+  ASSERT_NE(death, nullptr);
+  EXPECT_NE(death->clip(), nullptr);
+
+  // The weapon: muzzle, bullet template and shot sound.
+  ASSERT_TRUE(gunman->weapon);
+  auto* weapon = gunman->weapon->GetComponent<AI_Weapon>();
+  ASSERT_NE(weapon, nullptr);
+  EXPECT_TRUE(weapon->BulletEmitter);
+  EXPECT_TRUE(weapon->Bullet);
+  EXPECT_NE(weapon->shootSound, nullptr);
+  EXPECT_GT(weapon->Force, 0);
+}
+
+TEST_F(EnemyContentTest, EnemyBulletIsSmallFastAndSwept) {
+  Boot(1);
+  const engine::Template* unitTemplate = engine::Resources::LoadTemplate(content::enemies::kEnemyUnitPath);
+  ASSERT_NE(unitTemplate, nullptr);
+  GameObject* unit = engine::Instantiate(*unitTemplate, Vector3(0, 0, 0), engine::QuaternionIdentity());
+  auto* weapon = unit->GetComponentInChildren<AI_Weapon>();
+  ASSERT_NE(weapon, nullptr);
+  GameObject* bullet = engine::Instantiate(weapon->Bullet, Vector3(0, 50, 0), engine::QuaternionIdentity());
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_NE(bullet->GetComponent<AI_Bullet>(), nullptr);
+  auto* sphere = bullet->GetComponent<engine::SphereCollider>();
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_LE(sphere->radius(), 0.1f);
+  auto* rb = bullet->GetComponent<engine::Rigidbody>();
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->collisionDetection(), engine::CollisionDetectionMode::Continuous);
+  EXPECT_FALSE(rb->useGravity());
+  // The launch impulse Force x 100 gives the muzzle speed.
+  EXPECT_GE(weapon->Force * 100 / rb->mass(), 60.0f);
+}
+
+// [SECTION] A unit in the game world
+
+TEST_F(EnemyContentTest, UnitCrossesTurnsRunsAlongsideAndFires) {
+  BootWorld(11, 1);
+  ASSERT_TRUE(RunUntil(8, [] { return FirstUnit() != nullptr; }));
+  GameObject* unit = FirstUnit();
+  auto* boat = unit->GetComponent<AI_BoatController>();
+  float spawnSide = unit->transform()->position().x - PlayerBoatPosition().x;
+  ASSERT_GT(std::abs(spawnSide), 8.0f) << "units come in from the side";
+
+  std::set<int> shots;
+  auto countShots = [&] {
+    for (const auto& o : harness->engine().Objects())
+      if (o->IsAlive() && o->name() == "Enemy Bullet") shots.insert(o->GetInstanceID());
+  };
+  // Crossing: the first second heads across, towards the player's lane.
+  RunUntil(0.8, [] { return false; });
+  Vector3 across = unit->transform()->forward();
+  EXPECT_GT(std::abs(across.x), 0.9f);
+  EXPECT_LT(across.x * spawnSide, 0) << "towards the player's lane";
+
+  // After the turn it holds a lane beside the player within the firing band, heading −z.
+  RunUntil(9, [&] {
+    countShots();
+    return false;
+  });
+  Vector3 heading = unit->transform()->forward();
+  EXPECT_LT(heading.z, -0.98f);
+  float lateral = unit->transform()->position().x - PlayerBoatPosition().x;
+  EXPECT_GT(std::abs(lateral), 2.0f);
+  EXPECT_LT(std::abs(lateral), 6.0f);
+  EXPECT_GT(lateral * spawnSide, 0) << "it stays on its own side";
+  RunUntil(10, [&] {
+    countShots();
+    return false;
+  });
+  EXPECT_LT(boat->dist, 7.5f) << "it keeps up with the player";
+  EXPECT_GT(unit->transform()->position().y, -0.6f) << "afloat";
+  // Fire was released: the gunner sits in cover and the gunmen's shots do no harm.
+  EXPECT_GE(shots.size(), 3u);
+  EXPECT_EQ(LevelDriver::Result(), LevelResult::Playing);
+}
+
+TEST_F(EnemyContentTest, AssistedFireTakesTheBoatInFourHitsAndItSinks) {
+  BootWorld(12, 1);
+  LevelDriver::SetAssist(true);
+  ASSERT_TRUE(RunUntil(8, [] { return FirstUnit() != nullptr; }));
+  GameObject* unit = FirstUnit();
+  auto* boat = unit->GetComponent<AI_BoatController>();
+  auto* gunman = unit->GetComponentInChildren<AI_Controller>();
+  LevelDriver::HoldFire(true);
+
+  std::vector<float> healths{100};
+  bool destroyed = RunUntil(30, [&] {
+    if (boat->boatHealth != healths.back()) healths.push_back(boat->boatHealth);
+    return !boat->enabled();
+  });
+  ASSERT_TRUE(destroyed);
+  EXPECT_EQ(healths, (std::vector<float>{100, 75, 50, 25, 0})) << "the assist locks on the hull";
+  EXPECT_EQ(LevelDriver::Level()->deadCount, -100) << "the only unit of level 1: won";
+  // The gunman falls as a rag-doll; the boat jumps, then sinks and goes.
+  ASSERT_TRUE(gunman);
+  EXPECT_FALSE(gunman->enabled());
+  bool limp = false;
+  for (engine::Rigidbody* rb : gunman->gameObject()->GetComponentsInChildren<engine::Rigidbody>(true))
+    limp = limp || !rb->isKinematic();
+  EXPECT_TRUE(limp);
+  engine::Ref<GameObject> hull = unit;
+  float lowest = unit->transform()->position().y;
+  RunUntil(4.9, [&] {
+    if (GameObject* o = hull.Get()) lowest = std::min(lowest, o->transform()->position().y);
+    return false;
+  });
+  EXPECT_LT(lowest, -1.0f) << "sinking once the buoyancy lets go";
+  RunUntil(0.5, [] { return false; });
+  EXPECT_EQ(hull.Get(), nullptr) << "removed 2 s after it began to sink";
+}
+
+TEST_F(EnemyContentTest, AShotOnTheGunmanDropsTheUnitAtOnce) {
+  BootWorld(13, 1);
+  LevelDriver::SetAssist(false);
+  ASSERT_TRUE(RunUntil(8, [] { return FirstUnit() != nullptr; }));
+  GameObject* unit = FirstUnit();
+  auto* boat = unit->GetComponent<AI_BoatController>();
+  auto* gunman = unit->GetComponentInChildren<AI_Controller>();
+  engine::Camera* cam = engine::Camera::FindWithTag("Player Camera");
+  ASSERT_NE(cam, nullptr);
+  engine::Transform* chest = gunman->gameObject()->GetComponent<engine::Animator>()->GetBoneTransform(engine::HumanBone::Chest);
+  ASSERT_NE(chest, nullptr);
+  // Let it reach its lane, then keep the crosshair on the gunman's chest and fire.
+  RunUntil(7, [] { return false; });
+  LevelDriver::HoldFire(true);
+  bool dead = RunUntil(20, [&] {
+    if (gunman->enabled()) {
+      Vector3 s = cam->WorldToScreenPoint(chest->position());
+      LevelDriver::ParkCrosshair({s.x, s.y});
+    }
+    return !boat->enabled();
+  });
+  ASSERT_TRUE(dead);
+  EXPECT_FALSE(gunman->enabled());
+  EXPECT_GT(boat->boatHealth, 0) << "the gunman's hit, not the hull's health, ended the unit";
+  EXPECT_EQ(GameManager::Instance().Score, 100);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Whole levels of the real game scene, played headless: the automatic player (aim
+// assist on, fire held) wins level 1; a gunner who holds fire with the assist off and
+// the crosshair parked at the sky stands exposed until the gunmen shoot him.
+#include <gtest/gtest.h>
+
+#include "LevelFixture.h"
+#include "content/Content.h"
+#include "content/gameplay/GameplayContent.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Screen.h"
+#include "game/core/GameManager.h"
+#include "game/core/LMR_GamePlay.h"
+#include "game/gameplay/AutoPlayer.h"
+#include "game/gameplay/GamePlay.h"
+#include "game/gameplay/LevelDriver.h"
+#include "game/gameplay/PlayerController.h"
+
+namespace leveltest {
+namespace {
+
+class LevelRunTest : public ::testing::Test {
+ protected:
+  void Boot(std::uint32_t seed) {
+    harness.reset();
+    ResetFrameworkState();
+    harness = std::make_unique<engine::Harness>(engine::EngineDef{.randomSeed = seed});
+    engine::InputSystem::Get();
+    content::RegisterAll();
+    int scene = harness->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName);
+    ASSERT_GE(scene, 0);
+    harness->engine().LoadSceneNow(scene);
+    harness->Step();
+  }
+  ~LevelRunTest() override {
+    harness.reset();
+    ResetFrameworkState();
+  }
+
+  // Plays until the level ends or `limit` game seconds pass.
+  LevelResult PlayOut(double limit) {
+    double end = engine::Time::time + limit;
+    while (engine::Time::time < end) {
+      harness->Step();
+      LevelResult r = LevelDriver::Result();
+      if (r != LevelResult::Playing) return r;
+    }
+    return LevelResult::Playing;
+  }
+
+  void RunFor(double seconds) {
+    double end = engine::Time::time + seconds;
+    while (engine::Time::time < end) harness->Step();
+  }
+
+  std::unique_ptr<engine::Harness> harness;
+};
+
+TEST_F(LevelRunTest, AutomaticPlayerWinsLevelOne) {
+  Boot(101);
+  ASSERT_EQ(LevelDriver::CurrentLevel(), 1);
+  auto* player = GameObject::Create("Automatic Player")->AddComponent<AutoPlayer>();
+  player->playOn = false;
+  std::vector<LevelReport> reports;
+  player->onResult = [&reports](const LevelReport& r) { reports.push_back(r); };
+
+  EXPECT_EQ(PlayOut(120), LevelResult::Won);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Line().substr(0, 13), "Level 1: won ");
+  EXPECT_EQ(reports[0].kills, 1);
+  EXPECT_EQ(GameManager::Instance().Score, 100);
+
+  // The level flow shows the win dialog after its delay and stores the next level.
+  RunFor(3);
+  EXPECT_EQ(SaveData::Instance->Level, 2);
+  LMR_GamePlay* flow = LevelDriver::Flow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(flow->GameWinDialogue->activeInHierarchy());
+  EXPECT_EQ(player->wins, 1);
+  EXPECT_EQ(player->losses, 0);
+}
+
+TEST_F(LevelRunTest, ExposedPlayerAimingAtTheSkyIsShot) {
+  Boot(202);
+  ASSERT_TRUE(LevelDriver::StartLevel(2));
+  LevelDriver::SetAssist(false);
+  LevelDriver::ParkCrosshair({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.97f});
+  LevelDriver::HoldFire(true);
+  double start = engine::Time::time;
+
+  EXPECT_EQ(PlayOut(240), LevelResult::Lost);
+  // Not before the first gunman could fire: a pause of at least 4 s, 4 to 5 s to the
+  // first raise and 0.75 s to the shot.
+  EXPECT_GT(engine::Time::time - start, 8.75);
+  EXPECT_EQ(LevelDriver::Level()->deadCount, 0) << "bullets into the sky kill nobody";
+  EXPECT_FALSE(LevelDriver::Gunner()->enabled());
+  EXPECT_TRUE(GameObject::FindGameObjectsWithTag("Enemy Boat").empty()) << "the loss removes the units";
+}
+
+}  // namespace
+}  // namespace leveltest
