@@ -17,7 +17,7 @@ case "$driver" in
       exit 77
     fi
     dir=$(mktemp -d)
-    Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     xvfb=$!
     trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dir"' EXIT
     for _ in $(seq 150); do

@@ -67,7 +67,10 @@ class VirtualDisplay {
       return std::nullopt;
     }
     std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp", nullptr};
+    // -noreset: a test that closes its window and opens another must not meet a server
+    // that is restarting because its last client left.
+    const char* argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24",
+                          "-nolisten", "tcp",        "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
