@@ -1,16 +1,22 @@
 // boatgame: the game's executable. Parses the command line, boots the engine in a window
-// (or headless on the virtual clock) and runs the first scene until the window closes,
-// the game quits or --seconds have passed.
+// (or headless on the virtual clock), registers the game's content and opens straight
+// into a level on the game-play panel, which runs until the window closes, the game
+// quits or --seconds have passed. With --autoplay the automatic player plays (aim assist
+// on, fire held, the next level after a win, a new try after a loss) and each level's
+// result is printed on a line of its own.
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "app/SmokeScene.h"
+#include "content/Content.h"
+#include "content/gameplay/GameplayContent.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/core/GameManager.h"
+#include "game/gameplay/AutoPlayer.h"
 
 namespace {
 
@@ -23,11 +29,22 @@ struct Options {
   std::string script;
   double seconds = -1;
   std::string screenshot;
+  std::uint32_t seed = 0;
 };
 
-void RegisterScenes() {
-  // Until the game's scenes land, the smoke scene is the first one.
-  boatgame::RegisterSmokeScene();
+// The game's content; until the menus land, the level scene is the one that opens.
+int RegisterScenes(engine::Engine& engine) {
+  content::RegisterAll();
+  return engine.Scenes().IndexOf(content::gameplay::kGamePlaySceneName);
+}
+
+// The automatic player, in the opened scene: one line on stdout per level result.
+void StartAutoPlayer() {
+  auto* player = engine::GameObject::Create("Automatic Player")->AddComponent<AutoPlayer>();
+  player->onResult = [](const LevelReport& report) {
+    std::printf("%s\n", report.Line().c_str());
+    std::fflush(stdout);
+  };
 }
 
 }  // namespace
@@ -43,6 +60,7 @@ int main(int argc, char** argv) {
   cli.add_option("--script", opt.script, "Input script to play back")->check(CLI::ExistingFile);
   cli.add_option("--seconds", opt.seconds, "Stop after this many seconds of real time")->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG file");
+  cli.add_option("--seed", opt.seed, "Seed of the game's random numbers (0: seeded from the device)");
   CLI11_PARSE(cli, argc, argv);
 
   // Headless runs use the virtual clock and last 3 s unless told otherwise; a window runs
@@ -52,6 +70,7 @@ int main(int argc, char** argv) {
       .virtualClock = opt.headless,
       .dataDir = opt.dataDir,
       .resourcesOverlay = opt.resources,
+      .randomSeed = opt.seed,
   });
   engine::SdlBackend* window = nullptr;
   if (!opt.headless) {
@@ -61,13 +80,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  RegisterScenes();
-  engine.LoadSceneNow(0);
+  int firstScene = RegisterScenes(engine);
+  if (firstScene < 0) {
+    std::fprintf(stderr, "boatgame: the level scene is not registered\n");
+    return 1;
+  }
+  engine.LoadSceneNow(firstScene);
 
   // [SECTION] Framework start: the game manager's first access refreshes the shared
   // values, and initialising loads the progress record (or writes SavedGame.json).
   GameManager::Instance().InitializeGame();
   // [END SECTION] Framework start
+  if (opt.autoplay) StartAutoPlayer();
 
   engine.Run(opt.seconds);
   engine::Log::Info("boatgame ran " + std::to_string(engine::Time::frameCount) + " frames");

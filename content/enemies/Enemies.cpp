@@ -1,11 +1,11 @@
 // The enemy unit and the enemy bullet.
 //
 // A unit is built around the player's world (content/gameplay): the player's boat runs
-// along -z at about 4 m/s in the lane x = 25, spawn points lie 11 to 14 m to either side
+// along -z at about 4 m/s in the lane x = 25, spawn points lie 11 to 13 m to either side
 // and 7 to 19 m astern. The boat crosses towards the lane for a second at full push,
 // turns for five seconds and then holds its lane; its mass, drag and keel make that
-// crossing carry it about 8.5 m sideways, so it ends 2.5 to 5.5 m beside the player's
-// lane, close enough for the distance bands: 200 N (its firing band, 5 to 6 m away)
+// crossing carry it about 8 m sideways, so it ends 3 to 5 m beside the player's lane,
+// close enough for the distance bands: 200 N (its firing band, 5 to 6 m away)
 // cruises a little slower than the player's boat, 300 N catches up, 80 N falls back.
 #include "content/enemies/Enemies.h"
 
