@@ -45,8 +45,7 @@ void BM_SmokeSceneFrameInAWindow(benchmark::State& state) {
     state.SkipWithError("no window could be opened");
     return;
   }
-  boatgame::RegisterSmokeScene();
-  h.engine().LoadSceneNow(0);
+  h.engine().LoadSceneNow(boatgame::RegisterSmokeScene());
   h.Step(10);  // uploads, glyphs and shaders warmed up
   for (auto _ : state) h.engine().RunFrame();
   const RenderSystem::Stats& stats = RenderSystem::Get().lastFrameStats();
@@ -62,8 +61,7 @@ BENCHMARK(BM_SmokeSceneFrameInAWindow)->Arg(4)->Arg(0)->Unit(benchmark::kMillise
 void BM_SmokeSceneFrameHeadless(benchmark::State& state) {
   Log::SetEchoToStderr(false);
   Harness h;
-  boatgame::RegisterSmokeScene();
-  h.engine().LoadSceneNow(0);
+  h.engine().LoadSceneNow(boatgame::RegisterSmokeScene());
   h.Step(10);
   for (auto _ : state) h.engine().RunFrame();
 }

@@ -140,8 +140,7 @@ class WindowTest : public ::testing::TestWithParam<Driver> {
   void Open(const WindowDef& def = {}) {
     window = OpenWindow(h->engine(), def);
     ASSERT_NE(window, nullptr) << "no window could be opened (see the log)";
-    boatgame::RegisterSmokeScene();
-    h->engine().LoadSceneNow(0);
+    h->engine().LoadSceneNow(boatgame::RegisterSmokeScene());
     h->Step(3);
   }
 
