@@ -9,6 +9,7 @@
 #include "engine/headless/Harness.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTesting.h"
@@ -440,6 +441,60 @@ TEST_F(UiTest, FilledImagesCoverTheirFillAmount) {
   EXPECT_EQ(img->fillAmount(), 0);
   img->type = ImageType::Simple;
   EXPECT_NEAR(fill(FillMethod::Horizontal, FillOrigin::Left, 0.3f).area, full, 1) << "a simple image ignores the fill";
+}
+
+// The box around a text's glyph quads in its own units (canvas units, relative to the pivot).
+Rect TextBox(const Text& t) {
+  DrawList2D dl;
+  UiDrawContext ctx;
+  ctx.list = &dl;
+  ctx.pixelScale = 1;
+  t.Fill(ctx);
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (const Vertex2D& v : dl.vertices) {
+    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+  }
+  return dl.vertices.empty() ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+TEST_F(UiTest, TextAlignsWrapsAndShrinksToFitItsRectangle) {
+  Text* t = CreateText(canvas, "Label", RectDef::At({0.5f, 0.5f}, {800, 300}), "Sink every enemy boat!", 50);
+  t->shadow = false;
+  t->outlineWidth = 0;
+  h.Step();
+  const Vector2 pref = t->PreferredSize();
+  ASSERT_GT(pref.x, 300) << "DejaVu Sans is loaded and measured";
+  ASSERT_LT(pref.x, 800);
+
+  auto box = [&](TextAnchor a) {
+    t->alignment = a;
+    return TextBox(*t);
+  };
+  Rect left = box(TextAnchor::UpperLeft), centre = box(TextAnchor::MiddleCenter), right = box(TextAnchor::LowerRight);
+  EXPECT_NEAR(right.x - left.x, 800 - pref.x, 0.5f) << "right aligned ends at the right edge";
+  EXPECT_NEAR(centre.x - left.x, (800 - pref.x) / 2, 0.5f);
+  EXPECT_GT(left.y, right.y + 150) << "upper text sits above lower text";
+  EXPECT_NEAR(centre.y, (left.y + right.y) / 2, 0.5f) << "the middle is halfway between the top and the bottom";
+
+  // Twice the size: twice as wide.
+  t->fontSize = 100;
+  t->wrap = false;
+  EXPECT_NEAR(t->PreferredSize().x, 2 * pref.x, 1);
+  const float oneLine = box(TextAnchor::MiddleCenter).height;
+  // Wrapped in its 800 units it takes two lines, each inside the rectangle (glyph padding aside).
+  t->wrap = true;
+  Rect wrapped = box(TextAnchor::MiddleCenter);
+  EXPECT_GT(wrapped.height, 1.8f * oneLine - 40);
+  EXPECT_LT(wrapped.width, 800 + 40);
+  // Best fit shrinks it to one line in a short box.
+  t->rect()->sizeDelta = {800, 90};
+  t->wrap = false;
+  t->bestFit = true;
+  h.Step();
+  Rect fitted = box(TextAnchor::MiddleCenter);
+  EXPECT_LT(fitted.width, 800 + 40);
+  EXPECT_LT(fitted.height, oneLine);
 }
 
 TEST_F(UiTest, LayoutPutsChildrenInTheirParentsRectangle) {
