@@ -1,0 +1,130 @@
+// One headless frame of a level-10 fight in the real game scene: 11 enemy units running
+// alongside the player's boat (buoyancy, keel, distance bands, animated gunmen aiming
+// and firing), the islands drifting past, the gunmen's bullets and 20 of the gunner's
+// bullets in flight, the HUD with the aim assist's markers, the level flow and the
+// spawner. The frame is everything but drawing: logic, one physics step with its
+// collision callbacks, animation; there is no render device headless.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "content/Content.h"
+#include "content/gameplay/GameplayContent.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/core/GameManager.h"
+#include "game/gameplay/AI_BoatController.h"
+#include "game/gameplay/GamePlay.h"
+#include "game/gameplay/LevelDriver.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kUnits = 11;
+constexpr int kPlayerBullets = 20;
+
+// Keeps the gunner's bullets in flight: each one leaves the boat upwards past the enemy
+// boats into the sky and is sent again from the boat when it has gone 60 m (or hit
+// something and been removed: then a new copy replaces it).
+class BulletStream final : public Component {
+ public:
+  Template bullet;
+  float speed = 140;
+
+ protected:
+  void OnUpdate() override {
+    GameObject* boat = GameObject::FindWithTag("Player Boat");
+    if (!boat || !bullet) return;
+    Vector3 from = boat->transform()->position() + Vector3(0, 2, 1.5f);
+    for (size_t i = 0; i < kPlayerBullets; ++i) {
+      if (bullets_.size() <= i) bullets_.emplace_back();
+      GameObject* b = bullets_[i].Get();
+      if (b && Distance(b->transform()->position(), from) < 60) continue;
+      // Spread over the sky astern, above the enemies, so they fly on without a hit.
+      float a = (float(i) / kPlayerBullets - 0.5f) * 1.6f;
+      Vector3 dir = glm::normalize(Vector3(std::sin(a), 0.45f + 0.02f * float(i % 5), std::cos(a)));
+      if (!b) {
+        b = Instantiate(bullet, from, QuaternionLookRotation(dir));
+        bullets_[i] = b;
+      } else {
+        b->transform()->SetPositionAndRotation(from, QuaternionLookRotation(dir));
+      }
+      if (auto* rb = b->GetComponent<Rigidbody>()) rb->SetVelocity(dir * speed);
+    }
+  }
+
+ private:
+  std::vector<Ref<GameObject>> bullets_;
+};
+
+int LiveUnits() {
+  int n = 0;
+  for (GameObject* boat : GameObject::FindGameObjectsWithTag("Enemy Boat"))
+    if (auto* c = boat->GetComponent<AI_BoatController>(); c && c->enabled()) ++n;
+  return n;
+}
+
+void BM_LevelTenFightFrame(benchmark::State& state) {
+  Log::SetEchoToStderr(false);
+  // The first seed whose level 10 brings 11 units (the count is drawn at the restart).
+  std::unique_ptr<Harness> h;
+  for (std::uint32_t seed = 1; seed < 200; ++seed) {
+    h.reset();
+    ResetFrameworkState();
+    h = std::make_unique<Harness>(EngineDef{.realStepSeconds = 0.02, .randomSeed = seed});  // one physics step a frame
+    InputSystem::Get();
+    content::RegisterAll();
+    h->engine().LoadSceneNow(h->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName));
+    h->Step();
+    LevelDriver::StartLevel(10);
+    h->Step();
+    if (LevelDriver::Level() && LevelDriver::Level()->NumOfAIUnit == kUnits) break;
+  }
+  if (!LevelDriver::Level() || LevelDriver::Level()->NumOfAIUnit != kUnits) {
+    state.SkipWithError("no seed gives a level 10 of 11 units");
+    return;
+  }
+  // Fire released: the gunner stays in cover, so nobody dies while every unit comes in
+  // (one each 4 to 7 s) and takes its lane.
+  LevelDriver::HoldFire(false);
+  LevelDriver::SetAssist(true);
+  double end = Time::time + 120;
+  while (Time::time < end && LiveUnits() < kUnits) h->Step();
+  h->RunSeconds(8);  // the last one crosses and turns
+  if (LiveUnits() != kUnits) {
+    state.SkipWithError("the fight did not reach 11 live units");
+    return;
+  }
+  auto* stream = GameObject::Create("Bullet Stream")->AddComponent<BulletStream>();
+  if (const Template* t = Resources::LoadTemplate(content::gameplay::kPlayerBulletPath)) stream->bullet = *t;
+  h->RunSeconds(1);
+
+  for (auto _ : state) h->engine().RunFrame();
+
+  int enemyBullets = 0, islands = 0;
+  for (const auto& o : h->engine().Objects()) {
+    if (!o->IsAlive()) continue;
+    enemyBullets += o->name() == "Enemy Bullet";
+    for (std::string_view path : content::gameplay::kIslandPaths)
+      islands += path.substr(path.rfind('/') + 1) == o->name();
+  }
+  state.counters["units"] = LiveUnits();
+  state.counters["islands"] = islands;
+  state.counters["player_bullets"] = kPlayerBullets;
+  state.counters["enemy_bullets_at_end"] = enemyBullets;
+  state.counters["objects"] = double(h->engine().Objects().size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_LevelTenFightFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+BENCHMARK_MAIN();
