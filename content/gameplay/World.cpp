@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/characters/Humanoid.h"
+#include "content/enemies/Skins.h"
 #include "content/gameplay/GameplayContent.h"
 #include "content/gameplay/GameplayParts.h"
 #include "engine/audio/AudioClip.h"
@@ -167,6 +168,9 @@ GameObject* BuildGunner(GameObject* boat, GameObject* crosshair, GameObject* bul
   gunner->transform()->SetParent(boat->transform(), false);
   gunner->transform()->SetLocalPosition(kGunnerOnDeck);
   gunner->transform()->SetLocalEulerAngles({0, 180, 0});  // faces astern, towards the chasers
+
+  // The chosen character's colour (the game manager's CurrentPlayer) at start.
+  enemies::AddPlayerSkin(gunner);
 
   auto* death = gunner->AddComponent<engine::AudioSource>();
   death->SetClip(engine::AudioClip::Load(kDeathSoundPath));

@@ -6,6 +6,7 @@
 
 #include "content/Content.h"
 #include "content/enemies/Enemies.h"
+#include "content/enemies/Skins.h"
 #include "content/gameplay/GameplayContent.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
@@ -19,6 +20,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/core/GameManager.h"
 #include "game/gameplay/AI_BoatController.h"
 #include "game/gameplay/AI_Bullet.h"
@@ -257,3 +259,37 @@ TEST_F(EnemyContentTest, AShotOnTheGunmanDropsTheUnitAtOnce) {
 }
 
 }  // namespace
+
+// [SECTION] Skins
+
+TEST_F(EnemyContentTest, TheGunnerWearsTheChosenCharactersColour) {
+  const struct {
+    int currentPlayer;
+    std::string_view skin;
+  } cases[] = {{0, content::enemies::kSkinYellowPath}, {1, content::enemies::kSkinRedPath},
+               {2, content::enemies::kSkinBluePath},   {3, content::enemies::kSkinGreenPath},
+               {4, content::enemies::kSkinPinkPath}};
+  std::set<engine::Material*> colours;
+  for (const auto& c : cases) {
+    Boot(1);
+    GameManager::Instance().CurrentPlayer = c.currentPlayer;
+    harness->engine().LoadSceneNow(harness->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName));
+    harness->Step();
+    GameObject* gunner = GameObject::FindWithTag("Player");
+    ASSERT_NE(gunner, nullptr);
+    auto part = [gunner](const char* name) {
+      engine::Transform* t = gunner->transform()->Find(name);
+      return t ? t->gameObject()->GetComponent<engine::MeshRenderer>() : nullptr;
+    };
+    engine::MeshRenderer* head = part("HeadMesh");
+    engine::MeshRenderer* chest = part("ChestMesh");
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(chest, nullptr);
+    auto colour = content::enemies::LoadSkin(c.skin);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(chest->materials().front(), colour) << c.currentPlayer;
+    EXPECT_EQ(head->materials().front(), content::enemies::LoadSkin(content::enemies::kSkinHeadPath)) << c.currentPlayer;
+    colours.insert(colour.get());
+  }
+  EXPECT_EQ(colours.size(), 5u) << "five distinct colours";
+}
