@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/core/GameManager.h"
+#include "game/core/LMRSettings.h"
 #include "game/gameplay/AutoPlayer.h"
 
 namespace {
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
   });
   engine::SdlBackend* window = nullptr;
   if (!opt.headless) {
-    window = engine::OpenWindow(engine);
+    // The project's orientation decides the window's shape, as it does the device's.
+    const bool portrait = LMRSettings::Instance().ProjectOrientation == Orientation::Portrait;
+    window = engine::OpenWindow(engine, engine::WindowDef{.portrait = portrait});
     if (!window) {
       std::fprintf(stderr, "boatgame: no window could be opened (see the log above); run with --headless\n");
       return 1;

@@ -123,8 +123,8 @@ void BuildSea(GameObject* world, GameObject* seaCentre) {
   auto* surface = sea->AddComponent<engine::WaterSurface>();
   surface->size = 260;
   surface->cellSize = 3.25f;
-  surface->deepColor = Rgb(18, 92, 150);
-  surface->crestColor = Rgb(110, 196, 222);
+  surface->deepColor = Rgb(10, 66, 120);
+  surface->crestColor = Rgb(64, 150, 196);
   surface->Follow(seaCentre->transform());
 }
 
