@@ -28,45 +28,21 @@
 #include "game/gameplay/AI_Weapon.h"
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/LevelDriver.h"
+#include "tests/game/gameplay/GameSceneFixture.h"
 
 using engine::GameObject;
 using engine::Vector3;
 
 namespace {
 
-class EnemyContentTest : public ::testing::Test {
+class EnemyContentTest : public GameSceneTest {
  protected:
-  void Boot(std::uint32_t seed) {
-    harness.reset();
-    ResetFrameworkState();
-    harness = std::make_unique<engine::Harness>(engine::EngineDef{.randomSeed = seed});
-    engine::InputSystem::Get();
-    content::RegisterAll();
-  }
   // The game scene, with a level at `level` under way and fire released.
   void BootWorld(std::uint32_t seed, int level) {
     Boot(seed);
-    int scene = harness->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName);
-    ASSERT_GE(scene, 0);
-    harness->engine().LoadSceneNow(scene);
-    harness->Step();
+    OpenGameScene();
     ASSERT_TRUE(LevelDriver::StartLevel(level));
     LevelDriver::HoldFire(false);
-  }
-  ~EnemyContentTest() override {
-    harness.reset();
-    ResetFrameworkState();
-  }
-
-  // Steps until `done` holds or `seconds` of game time pass; true when it held.
-  template <class Pred>
-  bool RunUntil(double seconds, Pred done) {
-    double end = engine::Time::time + seconds;
-    while (engine::Time::time < end) {
-      harness->Step();
-      if (done()) return true;
-    }
-    return false;
   }
 
   static GameObject* FirstUnit() {
@@ -79,8 +55,6 @@ class EnemyContentTest : public ::testing::Test {
   static Vector3 PlayerBoatPosition() {
     return GameObject::FindWithTag("Player Boat")->transform()->position();
   }
-
-  std::unique_ptr<engine::Harness> harness;
 };
 
 // [SECTION] The templates
@@ -169,7 +143,7 @@ TEST_F(EnemyContentTest, UnitCrossesTurnsRunsAlongsideAndFires) {
       if (o->IsAlive() && o->name() == "Enemy Bullet") shots.insert(o->GetInstanceID());
   };
   // Crossing: the first second heads across, towards the player's lane.
-  RunUntil(0.8, [] { return false; });
+  RunFor(0.8);
   Vector3 across = unit->transform()->forward();
   EXPECT_GT(std::abs(across.x), 0.9f);
   EXPECT_LT(across.x * spawnSide, 0) << "towards the player's lane";
@@ -227,7 +201,7 @@ TEST_F(EnemyContentTest, AssistedFireTakesTheBoatInFourHitsAndItSinks) {
     return false;
   });
   EXPECT_LT(lowest, -1.0f) << "sinking once the buoyancy lets go";
-  RunUntil(0.5, [] { return false; });
+  RunFor(0.5);
   EXPECT_EQ(hull.Get(), nullptr) << "removed 2 s after it began to sink";
 }
 
@@ -240,10 +214,11 @@ TEST_F(EnemyContentTest, AShotOnTheGunmanDropsTheUnitAtOnce) {
   auto* gunman = unit->GetComponentInChildren<AI_Controller>();
   engine::Camera* cam = engine::Camera::FindWithTag("Player Camera");
   ASSERT_NE(cam, nullptr);
-  engine::Transform* chest = gunman->gameObject()->GetComponent<engine::Animator>()->GetBoneTransform(engine::HumanBone::Chest);
+  engine::Transform* chest =
+      gunman->gameObject()->GetComponent<engine::Animator>()->GetBoneTransform(engine::HumanBone::Chest);
   ASSERT_NE(chest, nullptr);
   // Let it reach its lane, then keep the crosshair on the gunman's chest and fire.
-  RunUntil(7, [] { return false; });
+  RunFor(7);
   LevelDriver::HoldFire(true);
   bool dead = RunUntil(20, [&] {
     if (gunman->enabled()) {
@@ -266,15 +241,16 @@ TEST_F(EnemyContentTest, TheGunnerWearsTheChosenCharactersColour) {
   const struct {
     int currentPlayer;
     std::string_view skin;
-  } cases[] = {{0, content::enemies::kSkinYellowPath}, {1, content::enemies::kSkinRedPath},
-               {2, content::enemies::kSkinBluePath},   {3, content::enemies::kSkinGreenPath},
+  } cases[] = {{0, content::enemies::kSkinYellowPath},
+               {1, content::enemies::kSkinRedPath},
+               {2, content::enemies::kSkinBluePath},
+               {3, content::enemies::kSkinGreenPath},
                {4, content::enemies::kSkinPinkPath}};
   std::set<engine::Material*> colours;
   for (const auto& c : cases) {
     Boot(1);
     GameManager::Instance().CurrentPlayer = c.currentPlayer;
-    harness->engine().LoadSceneNow(harness->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName));
-    harness->Step();
+    OpenGameScene();
     GameObject* gunner = GameObject::FindWithTag("Player");
     ASSERT_NE(gunner, nullptr);
     auto part = [gunner](const char* name) {
@@ -288,7 +264,8 @@ TEST_F(EnemyContentTest, TheGunnerWearsTheChosenCharactersColour) {
     auto colour = content::enemies::LoadSkin(c.skin);
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(chest->materials().front(), colour) << c.currentPlayer;
-    EXPECT_EQ(head->materials().front(), content::enemies::LoadSkin(content::enemies::kSkinHeadPath)) << c.currentPlayer;
+    EXPECT_EQ(head->materials().front(), content::enemies::LoadSkin(content::enemies::kSkinHeadPath))
+        << c.currentPlayer;
     colours.insert(colour.get());
   }
   EXPECT_EQ(colours.size(), 5u) << "five distinct colours";

@@ -14,49 +14,23 @@
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/LevelDriver.h"
 #include "game/gameplay/PlayerController.h"
+#include "tests/game/gameplay/GameSceneFixture.h"
 
 namespace leveltest {
 namespace {
 
-class LevelRunTest : public ::testing::Test {
+class LevelRunTest : public GameSceneTest {
  protected:
-  void Boot(std::uint32_t seed) {
-    harness.reset();
-    ResetFrameworkState();
-    harness = std::make_unique<engine::Harness>(engine::EngineDef{.randomSeed = seed});
-    engine::InputSystem::Get();
-    content::RegisterAll();
-    int scene = harness->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName);
-    ASSERT_GE(scene, 0);
-    harness->engine().LoadSceneNow(scene);
-    harness->Step();
-  }
-  ~LevelRunTest() override {
-    harness.reset();
-    ResetFrameworkState();
-  }
-
   // Plays until the level ends or `limit` game seconds pass.
   LevelResult PlayOut(double limit) {
-    double end = engine::Time::time + limit;
-    while (engine::Time::time < end) {
-      harness->Step();
-      LevelResult r = LevelDriver::Result();
-      if (r != LevelResult::Playing) return r;
-    }
-    return LevelResult::Playing;
+    RunUntil(limit, [] { return LevelDriver::Result() != LevelResult::Playing; });
+    return LevelDriver::Result();
   }
-
-  void RunFor(double seconds) {
-    double end = engine::Time::time + seconds;
-    while (engine::Time::time < end) harness->Step();
-  }
-
-  std::unique_ptr<engine::Harness> harness;
 };
 
 TEST_F(LevelRunTest, AutomaticPlayerWinsLevelOne) {
   Boot(101);
+  OpenGameScene();
   ASSERT_EQ(LevelDriver::CurrentLevel(), 1);
   auto* player = GameObject::Create("Automatic Player")->AddComponent<AutoPlayer>();
   player->playOn = false;
@@ -81,6 +55,7 @@ TEST_F(LevelRunTest, AutomaticPlayerWinsLevelOne) {
 
 TEST_F(LevelRunTest, ExposedPlayerAimingAtTheSkyIsShot) {
   Boot(202);
+  OpenGameScene();
   ASSERT_TRUE(LevelDriver::StartLevel(2));
   LevelDriver::SetAssist(false);
   LevelDriver::ParkCrosshair({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.97f});
