@@ -16,8 +16,14 @@ UiRect* GetOrAddRect(GameObject* object) {
 
 // [SECTION] Placement
 
+bool UiRect::PendingHolds() const {
+  // A wish kept for the first layout holds until game code moves the transform itself.
+  Vector3 local = transform()->localPosition();
+  return !laidOut_ && hasPending_ && local.x == pendingLocal_.x && local.y == pendingLocal_.y;
+}
+
 Vector2 UiRect::anchoredPosition() const {
-  if (!laidOut_ && hasPending_) return pending_;
+  if (PendingHolds()) return pending_;
   Vector3 local = transform()->localPosition();
   return Vector2(local.x, local.y) - reference_;
 }
@@ -30,6 +36,7 @@ void UiRect::SetAnchoredPosition(Vector2 p) {
     hasPending_ = true;
   }
   Vector2 next = reference_ + p;
+  pendingLocal_ = next;
   transform()->SetLocalPosition({next.x, next.y, local.z});
 }
 
@@ -65,7 +72,7 @@ void UiRect::Layout(const Rect& parent) {
   if (laidOut_) {
     // The transform is the truth: a widget moved by game code stays where it was put.
     anchored = Vector2(local.x, local.y) - reference_;
-  } else if (hasPending_) {
+  } else if (PendingHolds()) {
     anchored = pending_;
   } else if (local.x == 0 && local.y == 0) {
     anchored = {0, 0};  // a new rectangle sits at its anchors

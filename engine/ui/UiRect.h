@@ -67,8 +67,10 @@ class UiRect final : public Component {
 
   Rect rect_{-50, -50, 100, 100};
   Vector2 reference_{0, 0};  // anchors' reference point in the parent, last layout
-  Vector2 pending_{0, 0};    // an anchored position set before the first layout
+  Vector2 pending_{0, 0};       // an anchored position set before the first layout
+  Vector2 pendingLocal_{0, 0};  // the local position it gave the transform then
   bool hasPending_ = false;
+  bool PendingHolds() const;
   bool laidOut_ = false;
   Graphic* graphic_ = nullptr;
   PointerHandler* handler_ = nullptr;

@@ -517,6 +517,19 @@ TEST_F(UiTest, LayoutPutsChildrenInTheirParentsRectangle) {
   h.Step();
   EXPECT_NEAR(strip->GetComponent<UiRect>()->screenRect().y, 200, 0.01f);
   EXPECT_NEAR(strip->transform()->position().x, 300, 0.01f);
+
+  // So may code that places a new widget before it was ever laid out (a bar laying out
+  // copies of a mark template in a column): the move wins over the template's position.
+  GameObject* marks[3];
+  for (int i = 0; i < 3; ++i) {
+    marks[i] = CreateObject(panel->transform(), "Mark", RectDef::At({0.5f, 0.5f}, {20, 20}));
+    marks[i]->transform()->SetLocalPosition({-400, -40.0f * i, 0});
+  }
+  h.Step();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(marks[i]->GetComponent<UiRect>()->anchoredPosition().y, -40.0f * i, 0.01f) << i;
+    EXPECT_NEAR(marks[i]->GetComponent<UiRect>()->anchoredPosition().x, -400, 0.01f) << i;
+  }
 }
 
 }  // namespace
