@@ -7,8 +7,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "app/InputScript.h"
 #include "content/Content.h"
 #include "content/gameplay/GameplayContent.h"
 #include "engine/backends/sdl/SdlBackend.h"
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
   cli.add_option("--backend", opt.backend, "Address of the maker's backend service");
   cli.add_flag("--autoplay", opt.autoplay, "Let the automatic player play");
   cli.add_option("--script", opt.script, "Input script to play back")->check(CLI::ExistingFile);
-  cli.add_option("--seconds", opt.seconds, "Stop after this many seconds of real time")->check(CLI::NonNegativeNumber);
+  cli.add_option("--seconds", opt.seconds, "Stop after this many seconds of real time")
+      ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG file");
   cli.add_option("--seed", opt.seed, "Seed of the game's random numbers (0: seeded from the device)");
   CLI11_PARSE(cli, argc, argv);
@@ -73,6 +76,17 @@ int main(int argc, char** argv) {
       .resourcesOverlay = opt.resources,
       .randomSeed = opt.seed,
   });
+  // A bad script stops the run before anything opens: a run that ignored it would not be
+  // the run that was asked for.
+  std::optional<boatgame::InputScript> script;
+  if (!opt.script.empty()) {
+    std::string error;
+    script = boatgame::InputScript::Load(opt.script, error);
+    if (!script) {
+      std::fprintf(stderr, "boatgame: %s\n", error.c_str());
+      return 2;
+    }
+  }
   engine::SdlBackend* window = nullptr;
   if (!opt.headless) {
     // The project's orientation decides the window's shape, as it does the device's.
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
   GameManager::Instance().InitializeGame();
   // [END SECTION] Framework start
   if (opt.autoplay) StartAutoPlayer();
+  if (script) boatgame::InputScriptPlayer::Start(std::move(*script));
 
   engine.Run(opt.seconds);
   engine::Log::Info("boatgame ran " + std::to_string(engine::Time::frameCount) + " frames");

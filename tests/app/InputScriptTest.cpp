@@ -1,0 +1,127 @@
+// Input scripts: what a script text means, which lines are refused (with their line), and a
+// script played back in a running engine clicking, holding fire, dragging and quitting.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/InputScript.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiBuild.h"
+
+namespace boatgame {
+namespace {
+
+using Kind = ScriptStep::Kind;
+using Phase = ScriptStep::Phase;
+
+TEST(InputScriptTest, ReadsEveryKindOfStep) {
+  std::string error;
+  std::optional<InputScript> s = InputScript::Parse(
+      "# the level screen\n"
+      "\n"
+      "0.5 click \"Next Button\"   # the win dialog\n"
+      "1 tap 640 360\n"
+      "1 key down \"left ctrl\"\n"
+      "2.25 touch move 1 900.5 400\n"
+      "3 drag Aim 600 300 700 320\n"
+      "9 quit\n",
+      error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_EQ(s->steps.size(), 6u);
+  const auto& st = s->steps;
+  EXPECT_EQ(st[0].kind, Kind::Click);
+  EXPECT_EQ(st[0].target, "Next Button");
+  EXPECT_EQ(st[0].at, 0.5);
+  EXPECT_EQ(st[0].line, 3);
+  EXPECT_EQ(st[1].kind, Kind::Tap);
+  EXPECT_EQ(st[1].from, engine::Vector2(640, 360));
+  EXPECT_EQ(st[2].kind, Kind::Key);
+  EXPECT_EQ(st[2].key, engine::KeyCode::LeftControl);
+  EXPECT_EQ(st[2].phase, Phase::Down);
+  EXPECT_EQ(st[3].kind, Kind::Touch);
+  EXPECT_EQ(st[3].phase, Phase::Move);
+  EXPECT_EQ(st[3].finger, 1);
+  EXPECT_EQ(st[3].from, engine::Vector2(900.5f, 400));
+  EXPECT_EQ(st[4].kind, Kind::Drag);
+  EXPECT_EQ(st[4].to, engine::Vector2(700, 320));
+  EXPECT_EQ(st[5].kind, Kind::Quit);
+  EXPECT_EQ(st[5].at, 9);
+}
+
+TEST(InputScriptTest, RefusesABadLineNamingIt) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"1 jump", "line 1: unknown step 'jump'"},
+      {"soon click Play", "line 1: 'soon' is not a time in seconds"},
+      {"-1 quit", "line 1: '-1' is not a time in seconds"},
+      {"nan quit", "line 1: 'nan' is not a time in seconds"},
+      {"1", "line 1: a time needs a step after it"},
+      {"1 click", "line 1: expected: TIME click NAME"},
+      {"1 tap 640", "line 1: expected: TIME tap X Y"},
+      {"1 tap 640 up", "line 1: expected: TIME tap X Y"},
+      {"1 key press space", "line 1: expected: TIME key down|up KEY"},
+      {"1 key down hyperspace", "line 1: unknown key 'hyperspace'"},
+      {"1 key move space", "line 1: expected: TIME key down|up KEY"},
+      {"1 touch down 1.5 10 10", "line 1: expected: TIME touch down|move|up FINGER X Y"},
+      {"1 quit now", "line 1: expected: TIME quit"},
+      {"\n\n1 click \"Play", "line 3: a quote is not closed"},
+      {"2 quit\n1 quit", "line 2: the time goes back (steps run in the order of their times)"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(c.text, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  std::string error;
+  EXPECT_FALSE(InputScript::Load("/nonexistent/script.txt", error));
+  EXPECT_EQ(error, "cannot read /nonexistent/script.txt");
+}
+
+TEST(InputScriptTest, PlaysItsStepsAsInputAtTheirTimes) {
+  engine::Harness h;
+  engine::Transform* canvas = engine::ui::CreateCanvas("Canvas")->transform();
+  engine::Button* play =
+      engine::ui::CreateButton(canvas, "Play", engine::ui::RectDef::At({0.5f, 0.5f}, {400, 150}), "PLAY");
+  int clicks = 0;
+  play->onClick.AddListener([&clicks] { ++clicks; });
+  engine::PointerArea* aim = engine::ui::CreatePointerArea(canvas, "Aim", engine::ui::RectDef::Fill());
+  aim->transform()->SetAsFirstSibling();  // under the button
+  int drags = 0;
+  aim->onBeginDrag.AddListener([&drags] { ++drags; });
+
+  std::string error;
+  std::optional<InputScript> script = InputScript::Parse(
+      "0.5 click Play\n"
+      "1 key down \"left ctrl\"\n"
+      "1.5 key up \"left ctrl\"\n"
+      "1.6 drag Aim 100 100 300 120\n"
+      "1.7 click Nothing\n"
+      "2 quit\n",
+      error);
+  ASSERT_TRUE(script) << error;
+  InputScriptPlayer::Start(std::move(*script));
+
+  h.RunSeconds(0.45);
+  EXPECT_EQ(clicks, 0) << "nothing before its time";
+  h.RunSeconds(0.2);
+  EXPECT_EQ(clicks, 1);
+  h.RunSeconds(0.45);
+  EXPECT_TRUE(engine::Input::GetButton("Fire1")) << "left ctrl holds fire";
+  h.RunSeconds(0.5);
+  EXPECT_FALSE(engine::Input::GetButton("Fire1"));
+  EXPECT_FALSE(engine::Application::IsQuitRequested());
+  h.RunSeconds(0.5);
+  EXPECT_EQ(drags, 1);
+  EXPECT_EQ(h.log().Count("Input script line 5: nothing to click named 'Nothing'"), 1);
+  EXPECT_TRUE(engine::Application::IsQuitRequested());
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace boatgame
