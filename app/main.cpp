@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!opt.backend.empty())
+    engine::Log::Warning("--backend " + opt.backend +
+                         " is not used: nothing in this build talks to the backend yet");
   engine::SdlBackend* window = nullptr;
   if (!opt.headless) {
     // The project's orientation decides the window's shape, as it does the device's.
