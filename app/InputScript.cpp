@@ -77,7 +77,8 @@ std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
   for (const Grammar& candidate : kGrammar)
     if (w[1] == candidate.command) g = &candidate;
   if (!g) return "unknown step '" + w[1] + "'";
-  if (w.size() - 1 != g->words) return "expected: TIME " + std::string(g->usage);
+  const std::string bad = "expected: TIME " + std::string(g->usage);
+  if (w.size() - 1 != g->words) return bad;
   step.kind = g->kind;
   auto phase = [&step](const std::string& word, bool moveAllowed) {
     if (word == "down")
@@ -90,7 +91,6 @@ std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
       return false;
     return true;
   };
-  const std::string bad = "expected: TIME " + std::string(g->usage);
   switch (g->kind) {
     case ScriptStep::Kind::Click:
       step.target = w[2];
