@@ -15,7 +15,7 @@ struct KitState {
   GestureSettings settings;
   engine::Event<const Gesture&> onTap;
   engine::Event<const Gesture&> onSwipe;
-  std::vector<std::string> calls;
+  sdks::CallRecord calls;
 };
 
 KitState& State() {
@@ -31,7 +31,7 @@ constexpr int kMouseFinger = -1;
 
 void GestureKit::SetUICompatibility(bool enabled) {
   State().uiCompatibility = enabled;
-  State().calls.push_back(std::string("SetUICompatibility(") + (enabled ? "true" : "false") + ")");
+  State().calls.Add("SetUICompatibility", enabled);
 }
 
 bool GestureKit::IsUICompatibilityEnabled() { return State().uiCompatibility; }
@@ -46,7 +46,7 @@ bool GestureKit::IsOverUi(engine::Vector2 screenPoint) {
 GestureSettings& GestureKit::Settings() { return State().settings; }
 engine::Event<const Gesture&>& GestureKit::OnTap() { return State().onTap; }
 engine::Event<const Gesture&>& GestureKit::OnSwipe() { return State().onSwipe; }
-const std::vector<std::string>& GestureKit::Calls() { return State().calls; }
+const sdks::CallRecord& GestureKit::Calls() { return State().calls; }
 
 void GestureKit::Reset() { State() = KitState{}; }
 

@@ -17,6 +17,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "sdks/common/CallRecord.h"
 
 namespace gestures {
 
@@ -52,8 +53,8 @@ class GestureKit {
   static engine::Event<const Gesture&>& OnTap();
   static engine::Event<const Gesture&>& OnSwipe();
 
-  // Every setting call the game made, in order, as "Name(value)".
-  static const std::vector<std::string>& Calls();
+  // Every setting call the game made, in order (SetUICompatibility with its switch).
+  static const sdks::CallRecord& Calls();
   // Back to the state of a fresh process (tests).
   static void Reset();
 };

@@ -1,21 +1,13 @@
 #include "engine/net/WebRequest.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +15,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/headless/Harness.h"
+#include "tests/support/HttpTestServer.h"
 
 using engine::WebRequest;
 using engine::WebRequestDef;
@@ -60,125 +53,50 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
   return names;
 }
 
-// A port that was bound and closed again: nothing listens there.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
+// The routes of the tests, on the shared test server.
+void AddRoutes(testsupport::HttpTestServer& server) {
+  server.Route("POST", "/echo", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.body, "text/plain");
+  });
+  server.Reply("GET", "/text", {.body = "hello"});
+  server.Reply("GET", "/fail", {.status = 500, .body = "refused: bad token"});
+  server.Reply("GET", "/missing", {.status = 404, .body = "no such file"});
+  // Sends nothing for 3 s (less once the server stops).
+  server.Reply("GET", "/slow", {.body = "late", .delay = 3s});
+  server.Reply("GET", "/file", {.body = Pattern(kFileSize), .contentType = "application/octet-stream"});
+  server.Reply("GET", "/big", {.body = Pattern(kChunkedSize), .contentType = "application/octet-stream"});
+  // 1 MiB without a Content-Length.
+  server.Route("GET", "/chunked", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= kChunkedSize) {
+        sink.done();
+        return true;
+      }
+      std::string chunk = Pattern(16 * 1024);
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  // Four blocks of a declared length, 80 ms apart.
+  server.Route("GET", "/dribble", [&server](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(4 * 8192, "application/octet-stream", [&server](size_t, size_t, httplib::DataSink& sink) {
+      server.Pause(80ms);
+      std::string block(8192, 'x');
+      return sink.write(block.data(), block.size());
+    });
+  });
+  server.Route("GET", "/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+  server.Route("GET", "/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
+  server.Route("GET", "/tofile", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("file:///etc/passwd");
+  });
 }
-
-// The HTTP server of the tests, on 127.0.0.1 on an ephemeral port.
-class TestServer {
- public:
-  TestServer() {
-    server_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      lastBody_ = req.body;
-      lastContentType_ = req.get_header_value("Content-Type");
-      lastParams_.clear();
-      for (const auto& [k, v] : req.params) lastParams_[k] = v;
-      ++echoHits_;
-      res.set_content(req.body, "text/plain");
-    });
-    server_.Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
-    server_.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 500;
-      res.set_content("refused: bad token", "text/plain");
-    });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("no such file", "text/plain");
-    });
-    // Sends nothing for up to 3 s (less once the server stops).
-    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-      for (int i = 0; i < 300 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
-      res.set_content("late", "text/plain");
-    });
-    server_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(Pattern(kFileSize), "application/octet-stream");
-    });
-    server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(Pattern(kChunkedSize), "application/octet-stream");
-    });
-    // 1 MiB without a Content-Length.
-    server_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-        if (offset >= kChunkedSize) {
-          sink.done();
-          return true;
-        }
-        std::string chunk = Pattern(16 * 1024);
-        return sink.write(chunk.data(), chunk.size());
-      });
-    });
-    // Four blocks of a declared length, 80 ms apart.
-    server_.Get("/dribble", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(4 * 8192, "application/octet-stream",
-                               [this](size_t, size_t, httplib::DataSink& sink) {
-                                 if (!stopping_) std::this_thread::sleep_for(80ms);
-                                 std::string block(8192, 'x');
-                                 return sink.write(block.data(), block.size());
-                               });
-    });
-    server_.Get("/loop", [this](const httplib::Request&, httplib::Response& res) {
-      ++loopHits_;
-      res.set_redirect("/loop");
-    });
-    server_.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
-    server_.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("file:///etc/passwd");
-    });
-
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  }
-  ~TestServer() {
-    stopping_ = true;
-    server_.stop();
-    thread_.join();
-  }
-
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::string LastBody() {
-    std::lock_guard lock(mutex_);
-    return lastBody_;
-  }
-  std::string LastContentType() {
-    std::lock_guard lock(mutex_);
-    return lastContentType_;
-  }
-  std::map<std::string, std::string> LastParams() {
-    std::lock_guard lock(mutex_);
-    return lastParams_;
-  }
-  int EchoHits() const { return echoHits_; }
-  int LoopHits() const { return loopHits_; }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> echoHits_{0};
-  std::atomic<int> loopHits_{0};
-  std::mutex mutex_;
-  std::string lastBody_;
-  std::string lastContentType_;
-  std::map<std::string, std::string> lastParams_;
-};
 
 class WebRequestTest : public ::testing::Test {
  protected:
-  void SetUp() override { harness_ = std::make_unique<engine::Harness>(); }
+  void SetUp() override {
+    AddRoutes(server_);
+    harness_ = std::make_unique<engine::Harness>();
+  }
 
   // Frames until the predicate holds; false after `seconds` of wall clock, so a broken
   // case fails instead of hanging (the virtual clock itself never sleeps).
@@ -196,7 +114,7 @@ class WebRequestTest : public ::testing::Test {
   }
   WebSystem& System() { return harness_->engine().GetOrAddSystem<WebSystem>(); }
 
-  TestServer server_;  // declared first: the engine (and its transfers) goes before it
+  testsupport::HttpTestServer server_;  // declared first: the engine (and its transfers) goes before it
   std::unique_ptr<engine::Harness> harness_;
 };
 
@@ -209,12 +127,12 @@ TEST_F(WebRequestTest, PostSendsFieldsInOrderEscaped) {
   EXPECT_FALSE(r->IsDone()) << "a request runs in later frames";
   ASSERT_TRUE(RunUntilDone(r));
   const std::string wire = "zeta=1&alpha=a%26b%3Dc%20d&name=J%C3%B6rg%20%E2%9C%93&empty=&a%20b=%2B%25";
-  EXPECT_EQ(server_.LastBody(), wire);
-  EXPECT_EQ(server_.LastContentType(), "application/x-www-form-urlencoded");
-  std::map<std::string, std::string> params = server_.LastParams();
-  EXPECT_EQ(params["alpha"], "a&b=c d");
-  EXPECT_EQ(params["name"], "J\xC3\xB6rg \xE2\x9C\x93");
-  EXPECT_EQ(params["a b"], "+%");
+  auto posted = server_.RequestsTo("/echo");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].method, "POST");
+  EXPECT_EQ(posted[0].body, wire);
+  EXPECT_EQ(posted[0].contentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(posted[0].fields, fields) << "the fields arrive decoded, in the order they were given";
   EXPECT_EQ(r->result(), Result::Success);
   EXPECT_EQ(r->error(), "");
   EXPECT_EQ(r->responseCode(), 200);
@@ -233,7 +151,7 @@ TEST_F(WebRequestTest, ErrorStatusIsProtocolErrorAndKeepsBody) {
 }
 
 TEST_F(WebRequestTest, RefusedConnectionIsConnectionError) {
-  auto r = WebRequest::Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/text");
+  auto r = WebRequest::Get("http://127.0.0.1:" + std::to_string(testsupport::UnusedPort()) + "/text");
   ASSERT_TRUE(RunUntilDone(r));
   EXPECT_EQ(r->result(), Result::ConnectionError);
   EXPECT_NE(r->error(), "");
@@ -293,7 +211,7 @@ TEST_F(WebRequestTest, RedirectsAreFollowedButALoopStops) {
   ASSERT_TRUE(RunUntilDone(loop));
   EXPECT_EQ(loop->result(), Result::ConnectionError);
   EXPECT_NE(loop->error().find("redirect"), std::string::npos) << loop->error();
-  EXPECT_EQ(server_.LoopHits(), 4) << "the first request and 3 redirects";
+  EXPECT_EQ(server_.Count("/loop"), 4) << "the first request and 3 redirects";
 }
 
 TEST_F(WebRequestTest, OnlyHttpAndHttpsAreSpoken) {
@@ -401,8 +319,9 @@ TEST_F(WebRequestTest, ARequestNobodyHoldsStillCompletesAndIsReleased) {
   std::weak_ptr<WebRequest> weak = WebRequest::Post(server_.Url("/echo"), {{"event", "level_end"}});
   EXPECT_FALSE(weak.expired()) << "the system holds a running request";
   ASSERT_TRUE(StepUntil([&] { return weak.expired(); }));
-  EXPECT_EQ(server_.EchoHits(), 1);
-  EXPECT_EQ(server_.LastBody(), "event=level_end");
+  auto posted = server_.RequestsTo("/echo");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].body, "event=level_end");
 }
 
 TEST_F(WebRequestTest, ShutdownAbortsRunningRequestsThatOutliveTheEngine) {

@@ -30,6 +30,6 @@ TEST(UICompatibility, HandsTheValueToTheGestureKit) {
     h.Step(2);
     EXPECT_EQ(taps, value ? 0 : 1);
   }
-  EXPECT_EQ(GestureKit::Calls(), (std::vector<std::string>{"SetUICompatibility(true)", "SetUICompatibility(false)"}));
+  EXPECT_EQ(GestureKit::Calls().Lines(), (std::vector<std::string>{"SetUICompatibility(true)", "SetUICompatibility(false)"}));
   GestureKit::Reset();
 }

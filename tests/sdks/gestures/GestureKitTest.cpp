@@ -8,6 +8,7 @@
 
 #include "engine/headless/Harness.h"
 #include "engine/input/Input.h"
+#include "tests/support/CallMatchers.h"
 
 using engine::InputInjector;
 using engine::Vector2;
@@ -110,8 +111,9 @@ TEST_F(GestureKitTest, RecordsEverySettingCallInOrder) {
   GestureKit::SetUICompatibility(true);
   GestureKit::SetUICompatibility(false);
   GestureKit::SetUICompatibility(false);
-  EXPECT_EQ(GestureKit::Calls(), (std::vector<std::string>{"SetUICompatibility(true)", "SetUICompatibility(false)",
-                                                           "SetUICompatibility(false)"}));
+  EXPECT_TRUE(testsupport::CallsAre(GestureKit::Calls(), {{"SetUICompatibility", {"true"}},
+                                                          {"SetUICompatibility", {"false"}},
+                                                          {"SetUICompatibility", {"false"}}}));
   EXPECT_FALSE(GestureKit::IsUICompatibilityEnabled());
   GestureKit::Reset();
   EXPECT_TRUE(GestureKit::Calls().empty());
