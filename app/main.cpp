@@ -5,10 +5,16 @@
 // on, fire held, the next level after a win, a new try after a loss) and each level's
 // result is printed on a line of its own.
 #include <CLI/CLI.hpp>
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/InputScript.h"
 #include "content/Content.h"
@@ -50,6 +56,39 @@ void StartAutoPlayer() {
   };
 }
 
+// A data folder of its own for one run, removed with everything in it when the run ends.
+class TemporaryDataFolder {
+ public:
+  TemporaryDataFolder() = default;
+  TemporaryDataFolder(const TemporaryDataFolder&) = delete;
+  TemporaryDataFolder& operator=(const TemporaryDataFolder&) = delete;
+  ~TemporaryDataFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+
+  // Makes the folder in the system's temporary folder; false with the reason in `error`.
+  bool Make(std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+      error = "no temporary folder: " + ec.message();
+      return false;
+    }
+    std::string pattern = (base / "boatgame-autoplay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      error = "cannot make a folder in " + base.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    path_ = pattern;
+    return true;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,7 +98,9 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", opt.dataDir, "Folder for the save file, preferences and caches");
   cli.add_option("--resources", opt.resources, "Folder searched for resources before the shipped ones");
   cli.add_option("--backend", opt.backend, "Address of the maker's backend service");
-  cli.add_flag("--autoplay", opt.autoplay, "Let the automatic player play");
+  cli.add_flag("--autoplay", opt.autoplay,
+               "Let the automatic player play; without --data-dir it plays in a temporary data folder, "
+               "removed at exit, so your own save is left as it was");
   cli.add_option("--script", opt.script, "Input script to play back")->check(CLI::ExistingFile);
   cli.add_option("--seconds", opt.seconds, "Stop after this many seconds of real time")
       ->check(CLI::NonNegativeNumber);
@@ -70,6 +111,20 @@ int main(int argc, char** argv) {
   // Headless runs use the virtual clock and last 3 s unless told otherwise; a window runs
   // in real time until it is closed.
   if (opt.headless && opt.seconds < 0) opt.seconds = 3;
+  // The automatic player never moves the player's own progress on: without a data folder
+  // of its own it plays in a temporary one (declared before the engine, which writes into
+  // it until it goes).
+  TemporaryDataFolder autoplayData;
+  if (opt.autoplay && opt.dataDir.empty()) {
+    std::string error;
+    if (!autoplayData.Make(error)) {
+      std::fprintf(stderr, "boatgame: --autoplay needs a temporary data folder (%s); give one with --data-dir\n",
+                   error.c_str());
+      return 1;
+    }
+    opt.dataDir = autoplayData.path().string();
+    engine::Log::Info("Autoplay plays in the temporary data folder " + opt.dataDir + " (removed at exit)");
+  }
   engine::Engine engine(engine::EngineDef{
       .virtualClock = opt.headless,
       .dataDir = opt.dataDir,

@@ -1,18 +1,66 @@
 #include "engine/audio/sdl/SdlAudioDevice.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 
+// [SECTION] ALSA's messages
+
+namespace {
+
+// ALSA reports through one handler for the whole process, and SDL loads the same
+// libasound this library links. While an output is being opened, ALSA's messages are
+// dropped: on a machine without a sound card ALSA prints a page of configuration errors
+// for what is one fact, which SDL's error (in the one warning) already states. At any
+// other time they go to stderr as ALSA itself prints them.
+std::mutex g_alsaMutex;
+bool g_alsaQuiet = false;
+
+void OnAlsaMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  std::lock_guard lock(g_alsaMutex);
+  if (g_alsaQuiet) return;
+  std::fprintf(stderr, "ALSA lib %s:%d:(%s) ", file, line, function);
+  va_list args;
+  va_start(args, fmt);
+  std::vfprintf(stderr, fmt, args);
+  va_end(args);
+  if (err != 0) std::fprintf(stderr, ": %s", snd_strerror(err));
+  std::fputc('\n', stderr);
+}
+
+// Keeps ALSA quiet while it lives.
+class QuietAlsa {
+ public:
+  QuietAlsa() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { snd_lib_error_set_handler(&OnAlsaMessage); });
+    std::lock_guard lock(g_alsaMutex);
+    g_alsaQuiet = true;
+  }
+  ~QuietAlsa() {
+    std::lock_guard lock(g_alsaMutex);
+    g_alsaQuiet = false;
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+};
+
+}  // namespace
+
 // [SECTION] Opening and closing
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioDeviceDef& def, std::string& error) {
+  const QuietAlsa quiet;
   // Reference-counted by SDL: the window's own SDL_Init is unaffected.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("SDL audio could not start: ") + SDL_GetError();

@@ -1,3 +1,4 @@
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,11 +79,37 @@ TEST(SdlAudioDevice, PlaysSourcesThroughTheAudioSystem) {
   EXPECT_FALSE(src->isPlaying());
 }
 
+// Without an output the game runs silent after one warning naming the cause; ALSA's own
+// page of errors about the missing output is not printed.
 TEST(SdlAudioDevice, FallsBackToTheNullDeviceWithOneWarning) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  engine::LogCapture log;
-  std::unique_ptr<engine::AudioDevice> device = engine::CreateSdlAudioDevice();
-  EXPECT_EQ(device->Name(), "null");
-  EXPECT_EQ(log.Lines().size(), 1u);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "sound is off"));
+  struct Case {
+    const char* driver;
+    const char* output;       // AUDIODEV, or null to leave it unset
+    const char* reasonNamed;  // text the warning holds besides "sound is off"
+  };
+  const Case cases[] = {
+      {"no-such-driver", nullptr, "no-such-driver"},
+      {"alsa", "boatgame-no-such-output", "ALSA: Couldn't open audio device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    if (c.output) setenv("AUDIODEV", c.output, 1);
+    engine::LogCapture log;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<engine::AudioDevice> device = engine::CreateSdlAudioDevice();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(device->Name(), "null");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "sound is off"));
+    EXPECT_TRUE(log.Contains(c.reasonNamed)) << log.Lines()[0].text;
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+  }
+
+  // Outside an opening ALSA's messages are printed as ALSA prints them.
+  testing::internal::CaptureStderr();
+  snd_pcm_t* pcm = nullptr;
+  EXPECT_LT(snd_pcm_open(&pcm, "boatgame-no-such-output", SND_PCM_STREAM_PLAYBACK, 0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ALSA lib"), std::string::npos);
 }
