@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
   Options opt;
   CLI::App cli{"Boat Shooter: a 3D boat-shooting game", "boatgame"};
   cli.add_flag("--headless", opt.headless, "Run without a window on the virtual clock");
-  cli.add_option("--data-dir", opt.dataDir, "Folder for the save file, preferences and caches");
+  cli.add_option("--data-dir", opt.dataDir,
+                 "Folder for the save file, preferences and caches (default: $XDG_DATA_HOME/Boat Shooter, "
+                 "else ~/.local/share/Boat Shooter)");
   cli.add_option("--resources", opt.resources, "Folder searched for resources before the shipped ones");
   cli.add_option("--backend", opt.backend, "Address of the maker's backend service");
   cli.add_flag("--autoplay", opt.autoplay,
