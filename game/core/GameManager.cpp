@@ -7,6 +7,7 @@
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
 #include "game/mediation/QNSettings.h"
+#include "sdks/nativekit/NativeKit.h"
 
 GameManager& GameManager::Instance() {
   if (instance) return *instance;
@@ -96,4 +97,5 @@ void ResetFrameworkState() {
   LMRSettings::ResetInstance();
   QNSettings::ResetInstance();
   SharedUtils::ResetSharedValues();
+  nativekit::NativeKit::Reset();
 }

@@ -14,6 +14,7 @@
 #include "game/core/LMR_InterfaceController.h"
 #include "game/core/SaveData.h"
 #include "game/mediation/AdsManager.h"
+#include "sdks/nativekit/NativeKit.h"
 
 namespace {
 
@@ -271,8 +272,7 @@ bool LMR_GamePlay::IsDue(std::int32_t count, std::int32_t k) {
 
 bool LMR_GamePlay::StoreReviewCheck() {
   if (!IsDue(GameManager::Instance().PlayCount, RateCounter)) return false;
-  // NATIVE SERVICES SLOT: ask the native-services kit's store-review prompt to show now.
-  // The kit is not part of this build yet, so the request goes nowhere.
+  nativekit::NativeKit::RequestStoreReview();
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "game/core/LMR_InterfaceController.h"
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
+#include "sdks/nativekit/NativeKit.h"
 
 using engine::GameObject;
 using engine::Time;
@@ -302,6 +303,23 @@ TEST_F(GamePlayTest, StoreReviewAtEveryRateCounterthFinishedLevel) {
   EXPECT_EQ(asked, (std::vector<int>{1, 3, 5}));
 }
 
+TEST_F(GamePlayTest, StoreReviewIsAskedOnThePlayCountBeforeItGrows) {
+  LevelScreen s = BuildLevel([](LMR_GamePlay& g) { g.RateCounter = 2; });
+  std::vector<int> asked;  // finished levels of the process, counting from 1
+  for (int level = 1; level <= 6; ++level) {
+    const size_t before = nativekit::NativeKit::Calls().size();
+    if (level % 2 == 1)
+      s.flow->GameWin();
+    else
+      s.flow->GameLoose();
+    if (nativekit::NativeKit::Calls().size() > before) asked.push_back(level);
+    s.Restart();
+  }
+  EXPECT_EQ(asked, (std::vector<int>{1, 3, 5})) << "wins and losses alike";
+  EXPECT_EQ(GameManager::Instance().PlayCount, 6);
+  EXPECT_EQ(nativekit::NativeKit::Calls().front(), "RequestStoreReview()");
+}
+
 // [SECTION] Win and loss
 
 TEST_F(GamePlayTest, SubLevelWalk) {
@@ -431,6 +449,19 @@ TEST_F(GamePlayTest, ReviveFillStepsInGameSeconds) {
   RunGameSeconds(1.0);
   EXPECT_FALSE(s.revive->activeSelf());
   EXPECT_EQ(s.flow->reviveCounter, -1);
+}
+
+TEST_F(GamePlayTest, ReviveCountdownStandsStillWhilePaused) {
+  LevelScreen s = BuildLevel([](LMR_GamePlay& g) { g.ReviveCountdown = 5; });
+  s.flow->PauseGame();
+  s.revive->SetActive(true);
+  s.flow->StartRoutine(s.flow->ReviveRoutine());
+  harness->RunSeconds(3);  // 0.03 s of game time
+  EXPECT_FLOAT_EQ(s.reviveFill->fillAmount(), 1.0f) << "the offer waits while the game is paused";
+  EXPECT_TRUE(s.revive->activeSelf());
+  s.flow->ResumeGame();
+  RunGameSeconds(1.5);
+  EXPECT_NEAR(s.reviveFill->fillAmount(), 0.8f, 1e-5f);
 }
 
 // [SECTION] Buttons and panels

@@ -144,6 +144,36 @@ TEST_F(BoatTest, FourPlayerBulletsTakeTheHealthDownInQuartersAndDestroyTheBoat) 
   EXPECT_FALSE(u.gunman->GetComponent<engine::Animator>()->enabled());
 }
 
+// Frames of 0.1 s: five physics steps each, so a contact can last several steps of one
+// frame before the bullet's destruction at the frame's end.
+class LongFrameBoatTest : public EnemyTest {
+ protected:
+  LongFrameBoatTest() : EnemyTest(0.1) {}
+};
+
+TEST_F(LongFrameBoatTest, ABulletTouchingTheHullForAWholeFrameTakesItsQuarterOnce) {
+  GamePlay* spawner = MakeSpawner();
+  MakePlayerBoat({25, 0, -1000});
+  Unit u = MakeUnit({0, 0, 0});
+  u.ctl->GamePlayRef = spawner->gameObject();
+  u.ctl->move = false;
+  h().Step();
+  // A bullet pressed against the hull's side that stays there: it touches in every
+  // step of the frame.
+  GameObject* b = GameObject::Create("Player Bullet");
+  b->transform()->SetPosition(u.boat->transform()->position() + Vector3(-0.52f, 0, 0));
+  b->AddComponent<engine::Rigidbody>(engine::RigidbodyDef{.useGravity = false, .isKinematic = true});
+  b->AddComponent<engine::SphereCollider>(0.05f);
+  b->AddComponent<PlayerBullet>();
+  engine::Ref<GameObject> bullet = b;
+  h().Step();
+  EXPECT_FALSE(bullet) << "spent at the end of the frame of its first contact";
+  h().Step(3);
+  EXPECT_FLOAT_EQ(u.ctl->boatHealth, 75) << "one bullet takes 25, whatever the steps of its frame";
+  EXPECT_TRUE(u.ctl->enabled());
+  EXPECT_EQ(spawner->deadCount, 0);
+}
+
 TEST_F(BoatTest, AUnitDiesOnceHoweverItsDeathsCoincide) {
   struct Case {
     const char* name;

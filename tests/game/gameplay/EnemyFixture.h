@@ -1,5 +1,5 @@
 #pragma once
-// A headless engine with one physics step per frame, calm water, the player's boat and
+// A headless engine with one physics step per frame (or several), calm water, the player's boat and
 // gunner, and builders for enemy units made of the real components, for the tests of
 // the enemy boats, gunmen, weapons, bullets and the small character components.
 #include <gtest/gtest.h>
@@ -70,9 +70,11 @@ inline void AddSkeleton(GameObject* root, bool ragdoll) {
 
 class EnemyTest : public ::testing::Test {
  protected:
-  EnemyTest() {
+  // One physics step per frame by default; a longer real step runs several in one frame.
+  explicit EnemyTest(double realStepSeconds = 0.02) {
     ResetFrameworkState();
-    harness = std::make_unique<engine::Harness>(engine::EngineDef{.realStepSeconds = 0.02, .randomSeed = 1234});
+    harness = std::make_unique<engine::Harness>(
+        engine::EngineDef{.realStepSeconds = realStepSeconds, .randomSeed = 1234});
     engine::AudioSystem::Get();
     engine::WaveField calm;
     for (auto& w : calm.waves) w.amplitude = 0;

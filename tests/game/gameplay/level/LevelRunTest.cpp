@@ -71,5 +71,41 @@ TEST_F(LevelRunTest, ExposedPlayerAimingAtTheSkyIsShot) {
   EXPECT_TRUE(GameObject::FindGameObjectsWithTag("Enemy Boat").empty()) << "the loss removes the units";
 }
 
+TEST_F(LevelRunTest, ResultDialogsWaitInGameTime) {
+  struct Case {
+    const char* name;
+    LevelResult result;
+  };
+  const Case cases[] = {{"won by the automatic player", LevelResult::Won},
+                        {"lost aiming at the sky", LevelResult::Lost}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boot(303);
+    OpenGameScene();
+    if (c.result == LevelResult::Won) {
+      GameObject::Create("Automatic Player")->AddComponent<AutoPlayer>()->playOn = false;
+    } else {
+      LevelDriver::SetAssist(false);
+      LevelDriver::ParkCrosshair({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.97f});
+      LevelDriver::HoldFire(true);
+    }
+    ASSERT_EQ(PlayOut(240), c.result);
+    LMR_GamePlay* flow = LevelDriver::Flow();
+    ASSERT_NE(flow, nullptr);
+    GameObject* dialog = (c.result == LevelResult::Won ? flow->GameWinDialogue : flow->GameLooseDialogue).Get();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(dialog->activeInHierarchy());
+    // Paused at once: the 1.5 s delay hardly moves in 5 real seconds.
+    flow->PauseGame();
+    harness->RunSeconds(5);
+    EXPECT_FALSE(dialog->activeInHierarchy()) << "the result waits while the game is paused";
+    flow->ResumeGame();
+    RunFor(1.2);
+    EXPECT_FALSE(dialog->activeInHierarchy());
+    RunFor(0.4);
+    EXPECT_TRUE(dialog->activeInHierarchy());
+  }
+}
+
 }  // namespace
 }  // namespace leveltest

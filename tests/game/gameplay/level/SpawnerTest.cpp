@@ -123,6 +123,18 @@ TEST_F(SpawnerTest, UnitsComeOneByOneAfterPausesOfFourToSevenSeconds) {
   EXPECT_EQ(unitsBuilt, 9) << "the routine ends after the last unit";
 }
 
+TEST_F(SpawnerTest, TheSpawnPauseStandsStillWhilePaused) {
+  SetLevel(1);
+  Build();
+  h().Step();
+  flow->PauseGame();
+  h().RunSeconds(10);  // 0.1 s of game time
+  EXPECT_EQ(SpawnedCount(), 0) << "no unit comes while the game is paused";
+  flow->ResumeGame();
+  RunGame(7.05);
+  EXPECT_EQ(SpawnedCount(), 1);
+}
+
 TEST_F(SpawnerTest, TheLastKillWinsAtTheNextCheckExactlyOnce) {
   SetLevel(2);
   Build();
