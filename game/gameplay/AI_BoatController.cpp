@@ -21,12 +21,20 @@ struct SpeedBand {
   float minDist, maxDist;  // inclusive
   float speed;             // newtons
   bool allowsFire;
+  bool catchesUp;          // only for a boat that is not ahead of the player
 };
 constexpr SpeedBand kSpeedBands[] = {
-    {3, 4, 80, false},
-    {5, 6, 200, true},
-    {6, engine::Physics::kInfinity, 300, false},
+    {3, 4, 80, false, false},
+    {5, 6, 200, true, false},
+    {6, engine::Physics::kInfinity, 300, false, true},
 };
+// A boat far off but ahead of the player would run away for good with the catching-up
+// push (it is faster than the player's boat), leaving a level that cannot be finished.
+// It gets the close band's push instead, slower than the player's boat, so the player
+// closes on it until the bands take over again.
+constexpr float kFallBackSpeed = 80;
+// The player's direction of travel (heading 180°): the player's boat is pushed along −z.
+constexpr engine::Vector3 kTravelDirection{0, 0, -1};
 
 constexpr int kDeathPoints = 100;
 constexpr float kSinkDelay = 3;     // seconds from death until the buoyancy lets go
@@ -81,7 +89,8 @@ void AI_BoatController::OnUpdate() {
     dist = engine::Distance(transform()->position(), target->transform()->position());
     for (const SpeedBand& band : kSpeedBands) {
       if (dist < band.minDist || dist > band.maxDist) continue;
-      speed = band.speed;
+      bool ahead = glm::dot(transform()->position() - target->transform()->position(), kTravelDirection) > 0;
+      speed = band.catchesUp && ahead ? kFallBackSpeed : band.speed;
       if (band.allowsFire)
         if (AI_Controller* gunman = Gunman()) gunman->shootPlayer = true;
       break;

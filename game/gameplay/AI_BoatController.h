@@ -1,10 +1,11 @@
 #pragma once
 // An enemy boat, the root of an enemy unit: it sets off across the water, turns to run
 // alongside the player's boat in the player's direction of travel (heading 180°, world
-// −z), and sets its push by its distance to the player's boat. The unit dies once,
-// either when its gunman is shot (`destroy`, set by the gunman) or when the boat's
-// health is shot away; then it stops, hides its aim targets from the aim assist, counts
-// the kill and 100 points, and sinks.
+// −z), and sets its push by its distance to the player's boat (a boat far ahead of the
+// player falls back instead of racing on). The unit dies once, either when its gunman
+// is shot (`destroy`, set by the gunman) or when the boat's health is shot away; then
+// it stops, hides its aim targets from the aim assist, counts the kill and 100 points,
+// and sinks.
 #include <vector>
 
 #include "engine/core/GameObject.h"

@@ -86,15 +86,21 @@ TEST_F(BoatTest, SpeedFollowsTheDistanceBands) {
     float dist;
     float speed;      // expected after one frame, starting from 123
     bool mayFire;     // shootPlayer set by the band
+    Vector3 from = {0, 0, 1};  // direction from the player's boat: astern (+z), ahead (-z), beside (x)
   };
+  const Vector3 ahead{0, 0, -1}, beside{1, 0, 0};
   const Case cases[] = {
       {2.0f, 123, false}, {3.0f, 80, false}, {3.5f, 80, false}, {4.0f, 80, false},  {4.5f, 123, false},
       {5.0f, 200, true},  {5.5f, 200, true}, {6.0f, 200, true}, {6.5f, 300, false}, {10.0f, 300, false},
+      // Beside, the same bands; ahead, the near bands hold, and far ahead the boat falls
+      // back instead of racing on.
+      {10.0f, 300, false, beside}, {3.5f, 80, false, ahead}, {4.5f, 123, false, ahead},
+      {5.5f, 200, true, ahead}, {6.5f, 80, false, ahead}, {48.0f, 80, false, ahead},
   };
   GameObject* player = MakePlayerBoat({0, 0, 0});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dist);
-    Unit u = MakeUnit({0, 0, c.dist});
+    SCOPED_TRACE(testing::Message() << c.dist << " m towards " << c.from.x << ", " << c.from.z);
+    Unit u = MakeUnit(c.from * c.dist);
     u.boat->GetComponent<engine::Rigidbody>()->SetIsKinematic(true);  // stays where it is put
     u.ctl->playerBoat = player;
     h().Step();  // start

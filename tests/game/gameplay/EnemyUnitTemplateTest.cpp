@@ -170,6 +170,28 @@ TEST_F(EnemyContentTest, UnitCrossesTurnsRunsAlongsideAndFires) {
   EXPECT_EQ(LevelDriver::Result(), LevelResult::Playing);
 }
 
+TEST_F(EnemyContentTest, AUnitFarAheadFallsBackWithinReach) {
+  BootWorld(13, 1);
+  ASSERT_TRUE(RunUntil(8, [] { return FirstUnit() != nullptr; }));
+  GameObject* unit = FirstUnit();
+  auto* boat = unit->GetComponent<AI_BoatController>();
+  RunFor(7);  // it crosses for a second and turns for five, then holds its lane
+  ASSERT_FALSE(boat->rotate);
+  // Carried 30 m ahead of the player in its own lane, with the speed it had.
+  Vector3 p = unit->transform()->position();
+  unit->transform()->SetPosition({p.x, p.y, PlayerBoatPosition().z - 30});
+  harness->Step();
+  ASSERT_GT(boat->dist, 25.0f);
+  // The player's boat (4 m/s) closes on it: back within the firing band in good time.
+  EXPECT_TRUE(RunUntil(20, [&] { return boat->dist <= 6.0f; })) << "still " << boat->dist << " m away";
+  float farthest = 0;
+  RunUntil(20, [&] {
+    farthest = std::max(farthest, boat->dist);
+    return false;
+  });
+  EXPECT_LT(farthest, 8.0f) << "it stays within reach";
+}
+
 TEST_F(EnemyContentTest, AssistedFireTakesTheBoatInFourHitsAndItSinks) {
   BootWorld(12, 1);
   LevelDriver::SetAssist(true);
