@@ -100,6 +100,7 @@ void LMR_GamePlay::InitializeController() {
     SetShown(StartCounterObject, false);
   }
   SetShown(ScorePanel, EnableScoring);
+  UpdateScore();  // the score was reset above; the label would still show the last level's
 
   ActivateCharacter();
 }

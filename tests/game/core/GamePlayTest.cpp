@@ -166,6 +166,18 @@ TEST_F(GamePlayTest, CharacterActivationEdges) {
   EXPECT_TRUE(onAPoint);
 }
 
+TEST_F(GamePlayTest, EveryLevelRunOpensWithTheScoreAtZero) {
+  LevelScreen s = BuildLevel([](LMR_GamePlay& g) { g.EnableScoring = true; });
+  EXPECT_EQ(s.scoreText->text(), "0");
+  GameManager::Instance().UpdateScore(100);
+  GameManager::Instance().UpdateScore(100);
+  ASSERT_EQ(s.scoreText->text(), "200");
+  s.flow->GameWin();
+  s.Restart();  // the next level on the same panel
+  EXPECT_EQ(GameManager::Instance().Score, 0);
+  EXPECT_EQ(s.scoreText->text(), "0");
+}
+
 TEST_F(GamePlayTest, ScoreUpdatesReachTheScoreText) {
   LevelScreen s = BuildLevel([](LMR_GamePlay&) {});
   GameManager::Instance().UpdateScore(3);
