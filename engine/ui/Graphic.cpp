@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/ui/UiRect.h"
@@ -35,8 +36,8 @@ struct Look {
   Rect uvMap{0, 0, 0, 0};  // the local rectangle the uv part covers
 };
 
-void Emit(UiDrawContext& ctx, const Look& look, const Vector2* pts, int count) {
-  if (count < 3) return;
+// Writes `count` vertices of `look` at the local points `pts`; returns the first one's index.
+std::uint32_t WriteVertices(UiDrawContext& ctx, const Look& look, const Vector2* pts, int count) {
   DrawList2D& dl = *ctx.list;
   std::uint32_t base = dl.Begin(look.texture, count);
   const float ps = ctx.pixelScale;
@@ -67,7 +68,60 @@ void Emit(UiDrawContext& ctx, const Look& look, const Vector2* pts, int count) {
     v.param1 = std::max(0.5f, look.softnessPx);
     v.shape = float(look.rounded ? Shape2D::Rounded : Shape2D::Plain);
   }
-  for (int i = 1; i + 1 < count; ++i) dl.Triangle(base, base + i, base + i + 1);
+  return base;
+}
+
+void Emit(UiDrawContext& ctx, const Look& look, const Vector2* pts, int count) {
+  if (count < 3) return;
+  std::uint32_t base = WriteVertices(ctx, look, pts, count);
+  for (int i = 1; i + 1 < count; ++i) ctx.list->Triangle(base, base + i, base + i + 1);
+}
+
+// [SECTION] Ring emitter: the band between two closed contours with the same number of
+// points, point i of one facing point i of the other (an outline, drawn as a border so
+// that what lies inside it stays visible).
+
+void EmitRing(UiDrawContext& ctx, const Look& look, const std::vector<Vector2>& outer,
+              const std::vector<Vector2>& inner) {
+  const int n = int(outer.size());
+  if (n < 3 || inner.size() != outer.size()) return;
+  std::vector<Vector2> pts(outer);
+  pts.insert(pts.end(), inner.begin(), inner.end());
+  std::uint32_t base = WriteVertices(ctx, look, pts.data(), 2 * n);
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t o0 = base + std::uint32_t(i), o1 = base + std::uint32_t((i + 1) % n);
+    std::uint32_t i0 = o0 + std::uint32_t(n), i1 = o1 + std::uint32_t(n);
+    ctx.list->Triangle(o0, o1, i1);
+    ctx.list->Triangle(o0, i1, i0);
+  }
+}
+
+// Segments per rounded corner of an outline: the inner edge is this polygon (the outer
+// edge is cut smooth by the rounded mask); 12 keep it within a fraction of a pixel
+// for the radii of a phone HUD.
+constexpr int kCornerSegments = 12;
+
+// The contour of the rectangle `r` with corners rounded by `radius`, counter-clockwise
+// from the bottom-right corner, `segments` + 1 points per corner (one, at the corner
+// itself, when `segments` is 0). `grow` pushes every point outwards from its corner's
+// centre, by `grow` / cos(half a segment) so that the chords clear the arc of
+// radius + grow.
+std::vector<Vector2> Contour(const Rect& r, float radius, int segments, float grow) {
+  const Vector2 centres[4] = {{r.x + r.width - radius, r.y + radius},
+                              {r.x + r.width - radius, r.y + r.height - radius},
+                              {r.x + radius, r.y + r.height - radius},
+                              {r.x + radius, r.y + radius}};
+  std::vector<Vector2> pts;
+  const float step = 0.5f * kPi / float(std::max(segments, 1));
+  const float reach = segments > 0 ? (radius + grow) / std::cos(0.5f * step) : grow * std::sqrt(2.0f);
+  for (int c = 0; c < 4; ++c) {
+    const float first = -0.5f * kPi + 0.5f * kPi * float(c);
+    for (int j = 0; j <= segments; ++j) {
+      const float a = segments > 0 ? first + step * float(j) : first + 0.25f * kPi;
+      pts.push_back(centres[c] + reach * Vector2(std::cos(a), std::sin(a)));
+    }
+  }
+  return pts;
 }
 
 void EmitRect(UiDrawContext& ctx, const Look& look, const Rect& r) {
@@ -202,16 +256,20 @@ void Image::Fill(UiDrawContext& ctx) const {
   Rect body = r;
   float bodyRadius = cornerRadius;
   if (outlineWidth > 0 && outlineColor.a > 0) {
+    // A border from the edge inwards by outlineWidth; the body fills what it encloses.
     Look o;
     o.shape = r;
     o.radius = cornerRadius;
     o.rounded = true;
     o.top = o.bottom = outlineColor;
-    EmitRect(ctx, o, Inset(r, -aaLocal));
     body = Inset(r, outlineWidth);
-    bodyRadius = std::max(0.0f, cornerRadius - outlineWidth);
+    const float radius = std::clamp(cornerRadius, 0.0f, 0.5f * std::min(r.width, r.height));
+    bodyRadius = std::max(0.0f, radius - outlineWidth);
+    const int segments = radius > 0 ? kCornerSegments : 0;
+    EmitRing(ctx, o, Contour(r, radius, segments, aaLocal), Contour(body, bodyRadius, segments, 0));
   }
   if (body.width <= 0 || body.height <= 0) return;
+  if (!tex && top.a <= 0 && bottom.a <= 0) return;  // a clear body: nothing to draw
 
   Look b;
   b.shape = body;

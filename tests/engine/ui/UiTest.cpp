@@ -443,6 +443,76 @@ TEST_F(UiTest, FilledImagesCoverTheirFillAmount) {
   EXPECT_NEAR(fill(FillMethod::Horizontal, FillOrigin::Left, 0.3f).area, full, 1) << "a simple image ignores the fill";
 }
 
+// Whether a triangle of the draw list that has an area and is not fully transparent
+// covers the point.
+bool Covers(const DrawList2D& dl, Vector2 p) {
+  auto side = [](const Vertex2D& a, const Vertex2D& b, Vector2 q) {
+    return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+  };
+  for (size_t i = 0; i + 2 < dl.indices.size(); i += 3) {
+    const Vertex2D &a = dl.vertices[dl.indices[i]], &b = dl.vertices[dl.indices[i + 1]],
+                   &d = dl.vertices[dl.indices[i + 2]];
+    if ((a.color >> 24) == 0 && (b.color >> 24) == 0 && (d.color >> 24) == 0) continue;
+    float s0 = side(a, b, p), s1 = side(b, d, p), s2 = side(d, a, p);
+    if (std::abs(side(a, b, Vector2(d.x, d.y))) < 1e-6f) continue;  // no area: draws nothing
+    if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return true;
+  }
+  return false;
+}
+
+TEST_F(UiTest, AnOutlineIsABorderThatLeavesTheInsideToTheBody) {
+  // 300 x 300 units = 200 x 200 px centred at (640, 360); outline 30 units = 20 px.
+  struct Case {
+    const char* name;
+    float cornerRadius;  // units
+    Color body;
+    float ringArea;      // px², the border alone
+  };
+  const float pi = 3.14159265f;
+  const Case cases[] = {
+      {"ring with a clear inside", 150, Color::Clear(), pi * (100 * 100 - 80 * 80)},
+      {"square frame with a clear inside", 0, Color::Clear(), 200 * 200 - 160 * 160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image* img = CreateImage(canvas, "Ring", RectDef::At({0.5f, 0.5f}, {300, 300}), c.body, c.cornerRadius);
+    img->outlineWidth = 30;
+    img->outlineColor = Color::White();
+    h.Step();
+    UiSystem::Get().Layout();
+    DrawList2D dl;
+    UiDrawContext ctx;
+    ctx.list = &dl;
+    ctx.matrix = img->transform()->localToWorldMatrix();
+    ctx.pixelScale = 1280.0f / 1920;
+    img->Fill(ctx);
+    EXPECT_FALSE(Covers(dl, {640, 360})) << "the centre shows what lies under the image";
+    EXPECT_FALSE(Covers(dl, {640 + 75, 360})) << "inside the border";
+    EXPECT_TRUE(Covers(dl, {640 + 90, 360})) << "on the border";
+    EXPECT_TRUE(Covers(dl, {640, 360 - 90}));
+    // The border's own area, with one pixel of edge ramp outside it.
+    Coverage cov = Cover(dl);
+    EXPECT_GT(cov.area, c.ringArea);
+    EXPECT_LT(cov.area, c.ringArea * 1.03f + 2 * pi * 101);
+    DestroyImmediate(img->gameObject());
+  }
+
+  // An opaque body fills the inside of its border, up to it.
+  Image* img = CreateImage(canvas, "Slot", RectDef::At({0.5f, 0.5f}, {300, 300}), Color::White(), 150);
+  img->outlineWidth = 30;
+  img->outlineColor = Color{0, 0, 0, 1};
+  h.Step();
+  UiSystem::Get().Layout();
+  DrawList2D dl;
+  UiDrawContext ctx;
+  ctx.list = &dl;
+  ctx.matrix = img->transform()->localToWorldMatrix();
+  ctx.pixelScale = 1280.0f / 1920;
+  img->Fill(ctx);
+  for (Vector2 p : {Vector2{640, 360}, Vector2{640 + 79, 360}, Vector2{640 + 90, 360}})
+    EXPECT_TRUE(Covers(dl, p)) << p.x;
+}
+
 // The box around a text's glyph quads in its own units (canvas units, relative to the pivot).
 Rect TextBox(const Text& t) {
   DrawList2D dl;
