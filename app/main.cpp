@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "app/InputScript.h"
+#include "app/RunStats.h"
 #include "content/Content.h"
 #include "content/gameplay/GameplayContent.h"
 #include "engine/backends/sdl/SdlBackend.h"
@@ -26,6 +27,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/gameplay/AutoPlayer.h"
+#include "game/gameplay/LevelDriver.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ struct Options {
   double seconds = -1;
   std::string screenshot;
   std::uint32_t seed = 0;
+  bool stats = false;
+  int msaa = -1;  // -1: as the driver suits
+  int level = 0;  // 0: the level of the progress record
 };
 
 // The game's content; until the menus land, the level scene is the one that opens.
@@ -108,6 +113,11 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG file");
   cli.add_option("--seed", opt.seed, "Seed of the game's random numbers (0: seeded from the device)");
+  cli.add_flag("--stats", opt.stats, "Print frames, frame times, draw calls and peak memory at the end");
+  cli.add_option("--msaa", opt.msaa, "Multisampling samples of the window (default: none on a software renderer, 4 on hardware)")
+      ->check(CLI::Range(0, 16));
+  cli.add_option("--level", opt.level, "Start at this level (it becomes the progress record's level)")
+      ->check(CLI::Range(1, 100000));
   CLI11_PARSE(cli, argc, argv);
 
   // Headless runs use the virtual clock and last 3 s unless told otherwise; a window runs
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
   if (!opt.headless) {
     // The project's orientation decides the window's shape, as it does the device's.
     const bool portrait = LMRSettings::Instance().ProjectOrientation == Orientation::Portrait;
-    window = engine::OpenWindow(engine, engine::WindowDef{.portrait = portrait});
+    window = engine::OpenWindow(engine, engine::WindowDef{.portrait = portrait, .samples = opt.msaa});
     if (!window) {
       std::fprintf(stderr, "boatgame: no window could be opened (see the log above); run with --headless\n");
       return 1;
@@ -168,10 +178,22 @@ int main(int argc, char** argv) {
   // values, and initialising loads the progress record (or writes SavedGame.json).
   GameManager::Instance().InitializeGame();
   // [END SECTION] Framework start
+  if (opt.level > 0 && !LevelDriver::StartLevel(opt.level)) {
+    std::fprintf(stderr, "boatgame: --level %d: the scene has no level flow\n", opt.level);
+    return 1;
+  }
   if (opt.autoplay) StartAutoPlayer();
   if (script) boatgame::InputScriptPlayer::Start(std::move(*script));
 
+  boatgame::RunStats* stats = nullptr;
+  if (opt.stats)
+    stats = engine.AddSystem(std::make_unique<boatgame::RunStats>(
+        [window] { return window ? window->pacingWaitSeconds() : 0.0; }));
   engine.Run(opt.seconds);
+  if (stats) {
+    std::fputs(boatgame::FormatRunSummary(stats->Finish()).c_str(), stdout);
+    std::fflush(stdout);
+  }
   engine::Log::Info("boatgame ran " + std::to_string(engine::Time::frameCount) + " frames");
   if (!opt.screenshot.empty()) {
     if (!window) {

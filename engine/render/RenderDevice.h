@@ -90,6 +90,14 @@ struct DrawList2D {
   void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 };
 
+// What a frame has cost a device since its BeginFrame: draw calls, and changes of drawing
+// state (program, vertex array, texture, framebuffer, viewport, and switches of blending,
+// depth and culling) that reached the driver.
+struct RenderCounters {
+  int drawCalls = 0;
+  int stateChanges = 0;
+};
+
 class RenderDevice {
  public:
   virtual ~RenderDevice() = default;
@@ -99,6 +107,9 @@ class RenderDevice {
   virtual void Draw2D(const DrawList2D& list, int width, int height) = 0;
   // Asks for another screen size (the window resizes); false when the device cannot.
   virtual bool RequestScreenSize(int width, int height) = 0;
+  // The current frame's cost so far (BeginFrame starts it at zero): read after the frame,
+  // the whole frame's.
+  virtual RenderCounters frameCounters() const = 0;
 };
 
 std::uint32_t PackColor(Color c);

@@ -140,6 +140,13 @@ float Canvas::ComputeScale(int w, int h) const {
   return std::exp2(lw + (lh - lw) * m);
 }
 
+void UiRect::OnEnable() {
+  if (UiSystem* ui = UiSystem::Find()) ui->MarkDirty();
+}
+void UiRect::OnDisable() {
+  if (UiSystem* ui = UiSystem::Find()) ui->MarkDirty();
+}
+
 void Canvas::OnEnable() {
   UiRect* r = GetOrAddRect(gameObject());
   r->canvas_ = this;

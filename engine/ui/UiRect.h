@@ -55,6 +55,11 @@ class UiRect final : public Component {
   Graphic* graphic() const { return graphic_; }
   PointerHandler* handler() const { return handler_; }
 
+ protected:
+  // A rectangle that comes or goes changes the laid-out tree.
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
   friend class UiSystem;
   friend class Graphic;

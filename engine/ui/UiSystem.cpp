@@ -59,6 +59,7 @@ void UiSystem::Remove(Canvas* c) {
 
 void UiSystem::Layout() {
   dirty_ = false;
+  ++layoutCount_;
   nodes_.clear();
   modals_.clear();
   sorted_.assign(canvases_.begin(), canvases_.end());
@@ -68,6 +69,8 @@ void UiSystem::Layout() {
   });
   const RenderSystem& rs = RenderSystem::Get();
   const int w = rs.screenWidth(), h = rs.screenHeight();
+  layoutWidth_ = w;
+  layoutHeight_ = h;
   for (Canvas* c : sorted_) {
     Transform* t = c->transform();
     // A canvas below another one is laid out by that one.
@@ -252,7 +255,8 @@ void UiSystem::Route(const PointerEvent& e) {
 }
 
 void UiSystem::BeginFrame() {
-  Layout();
+  const RenderSystem& rs = RenderSystem::Get();
+  if (dirty_ || rs.screenWidth() != layoutWidth_ || rs.screenHeight() != layoutHeight_) Layout();
   for (const PointerEvent& e : Input::PointerEvents()) Route(e);
 }
 
@@ -262,8 +266,14 @@ void UiSystem::Render() {
   RenderSystem& rs = RenderSystem::Get();
   if (!rs.IsDrawing()) return;  // headless: layout and hit tests only
   Layout();
+  laidOutForDraw_ = true;
   Draw();
   if (!drawList_.commands.empty()) rs.device()->Draw2D(drawList_, rs.screenWidth(), rs.screenHeight());
+}
+
+void UiSystem::EndFrame() {
+  if (!laidOutForDraw_) dirty_ = true;
+  laidOutForDraw_ = false;
 }
 
 void UiSystem::Draw() {

@@ -3,9 +3,13 @@
 // phase (after the input system), it lays out the canvases and routes the frame's pointer
 // events: the topmost graphic that takes pointers under a press decides who gets it (the
 // nearest button, slider or pointer area on it or above it); a shown modal panel keeps
-// everything outside it from being reached. In the render phase it lays out again and,
-// when a device draws, draws the canvases over the 3D view: canvases by sorting order,
-// then each hierarchy depth first (parents under their children, siblings in order).
+// everything outside it from being reached. When a device draws, the render phase lays
+// out what the frame's game code left and draws the canvases over the 3D view (canvases
+// by sorting order, then each hierarchy depth first: parents under their children,
+// siblings in order), and the next frame routes its pointer events on that layout, the
+// one on screen, unless the UI changed since (a part enabled, disabled or destroyed, a
+// canvas added or removed, the screen resized): one layout per drawn frame. Headless, the
+// input phase lays out every frame.
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -43,8 +47,10 @@ class UiSystem final : public EngineSystem {
   void Remove(Canvas* c);
   void MarkDirty() { dirty_ = true; }
 
-  // Lays out every canvas now (the frame does it twice on its own).
+  // Lays out every canvas now (the frame does it once on its own).
   void Layout();
+  // Layouts done so far (for tests and statistics).
+  long layoutCount() const { return layoutCount_; }
   // The topmost rectangle whose graphic takes pointers at the point, or null.
   UiRect* Raycast(Vector2 screen);
   // The widget a press at the point would reach now (modal panels applied), or null.
@@ -54,8 +60,9 @@ class UiSystem final : public EngineSystem {
 
   void BeginFrame() override;
   void Render() override;
-  // Objects may be freed after the frame: the next query lays out afresh.
-  void EndFrame() override { dirty_ = true; }
+  // A frame that drew no layout (headless) leaves the next one to lay out afresh; objects
+  // freed at the end of the frame have marked the UI dirty on their way out.
+  void EndFrame() override;
 
   float dragThreshold = 10;  // pixels a press moves before it becomes a drag
   const DrawList2D& drawList() const { return drawList_; }
@@ -100,6 +107,9 @@ class UiSystem final : public EngineSystem {
   std::vector<PointerState> pointers_;
   DrawList2D drawList_;
   bool dirty_ = true;
+  bool laidOutForDraw_ = false;  // this frame's render phase laid out
+  int layoutWidth_ = 0, layoutHeight_ = 0;  // the screen of the last layout
+  long layoutCount_ = 0;
 };
 
 }  // namespace engine

@@ -85,6 +85,15 @@ void SetColor3(GLint loc, const Color& c) { glUniform3f(loc, c.r, c.g, c.b); }
 
 // [SECTION] Set-up
 
+int DefaultMultisampling(std::string_view renderer) {
+  // Mesa's software rasterisers and Google's: each sample is shaded and resolved on the CPU.
+  static constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast", "SwiftShader",
+                                                   "Software Rasterizer"};
+  for (std::string_view name : kSoftware)
+    if (renderer.find(name) != std::string_view::npos) return 0;
+  return 4;
+}
+
 GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
   if (!Compile(mesh_, gl::kMeshVertex, gl::kMeshFragment,
                {"uModel", "uViewProj", "uNormalMatrix", "uColor", "uTexture", "uHasTexture", "uTextureFlip",
@@ -123,6 +132,19 @@ GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Fixed for the device's life: one blending, one depth test, outward faces wind
+  // clockwise on screen in this left-handed world, every texture on unit 0.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthFunc(GL_LEQUAL);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  glActiveTexture(GL_TEXTURE0);
+  glUseProgram(mesh_.id);
+  glUniform1i(mesh_.loc[kTexture], 0);
+  glUseProgram(ui_.id);
+  glUniform1i(ui_.loc[kUiTexture], 0);
+  glUseProgram(0);
+  ForgetState();
   ready_ = glGetError() == GL_NO_ERROR;
   if (!ready_) {
     error_ = "OpenGL reported an error while setting up";
@@ -245,10 +267,11 @@ void GlDevice::BindMesh(const Mesh& mesh) {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    state_.vao = fresh->vao;
     copy = fresh.get();
     mesh.gpu = std::move(fresh);
   }
-  glBindVertexArray(copy->vao);
+  BindVertexArray(copy->vao);
   if (copy->version == mesh.version()) return;
   copy->version = mesh.version();
   const size_t n = mesh.positions.size();
@@ -290,6 +313,7 @@ GLuint GlDevice::TextureId(const Texture* t) {
   if (copy->version == t->version()) return copy->tex;
   copy->version = t->version();
   glBindTexture(GL_TEXTURE_2D, copy->tex);
+  state_.texture = copy->tex;
   GLint filter = t->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
   GLint wrap = t->wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -331,15 +355,87 @@ GLuint GlDevice::TextureId(const Texture* t) {
   return copy->tex;
 }
 
+// [SECTION] Drawing state
+
+void GlDevice::ForgetState() {
+  state_ = State{~0u, ~0u, ~0u, ~0u, {-1, -1, -1, -1}, -1, -1, -1, -1};
+}
+
+void GlDevice::UseProgram(GLuint program) {
+  if (state_.program == program) return;
+  state_.program = program;
+  glUseProgram(program);
+  ++counters_.stateChanges;
+}
+
+void GlDevice::BindVertexArray(GLuint vao) {
+  if (state_.vao == vao) return;
+  state_.vao = vao;
+  glBindVertexArray(vao);
+  ++counters_.stateChanges;
+}
+
+void GlDevice::BindTexture(GLuint texture) {
+  if (state_.texture == texture) return;
+  state_.texture = texture;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  ++counters_.stateChanges;
+}
+
+void GlDevice::BindFramebuffer(GLuint fbo) {
+  if (state_.framebuffer == fbo) return;
+  state_.framebuffer = fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  ++counters_.stateChanges;
+}
+
+void GlDevice::SetViewport(int x, int y, int width, int height) {
+  int* v = state_.viewport;
+  if (v[0] == x && v[1] == y && v[2] == width && v[3] == height) return;
+  v[0] = x, v[1] = y, v[2] = width, v[3] = height;
+  glViewport(x, y, width, height);
+  ++counters_.stateChanges;
+}
+
+namespace {
+void Switch(int& known, bool on, GLenum cap, int& changes) {
+  if (known == int(on)) return;
+  known = int(on);
+  if (on)
+    glEnable(cap);
+  else
+    glDisable(cap);
+  ++changes;
+}
+}  // namespace
+
+void GlDevice::SetBlend(bool on) { Switch(state_.blend, on, GL_BLEND, counters_.stateChanges); }
+void GlDevice::SetCull(bool on) { Switch(state_.cull, on, GL_CULL_FACE, counters_.stateChanges); }
+
+void GlDevice::SetDepth(bool test, bool write) {
+  Switch(state_.depthTest, test, GL_DEPTH_TEST, counters_.stateChanges);
+  if (state_.depthWrite == int(write)) return;
+  state_.depthWrite = int(write);
+  glDepthMask(write ? GL_TRUE : GL_FALSE);
+  ++counters_.stateChanges;
+}
+
+void GlDevice::DrawArrays(GLint first, GLsizei count) {
+  glDrawArrays(GL_TRIANGLES, first, count);
+  ++counters_.drawCalls;
+}
+
 // [SECTION] Frame
 
 void GlDevice::BeginFrame(int width, int height) {
   if (!ready_) return;
+  counters_ = {};
   EnsureTargets(std::max(1, width), std::max(1, height));
-  glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-  glViewport(0, 0, width_, height_);
+  ForgetState();  // set-up and presenting bind behind the cache's back
+  BindFramebuffer(msaaFbo_);
+  SetViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
+  SetDepth(true, true);
   glClearColor(0.05f, 0.07f, 0.1f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -348,19 +444,19 @@ void GlDevice::BindTarget(const RenderView& view) {
   if (view.target) {
     TextureId(view.target);  // creates or resizes its framebuffer
     auto* copy = static_cast<GlTextureCopy*>(view.target->gpu.get());
-    glBindFramebuffer(GL_FRAMEBUFFER, copy->fbo);
+    BindFramebuffer(copy->fbo);
   } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    BindFramebuffer(msaaFbo_);
   }
 }
 
 void GlDevice::DrawView(const RenderView& view) {
   if (!ready_) return;
   BindTarget(view);
-  glViewport(view.x, view.y, view.width, view.height);
+  SetViewport(view.x, view.y, view.width, view.height);
   glScissor(view.x, view.y, view.width, view.height);
   glEnable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
+  SetDepth(true, true);  // clears write depth only with the mask on
   const RenderSettings& rs = view.settings;
   switch (view.clear) {
     case CameraClearFlags::Sky:
@@ -377,35 +473,14 @@ void GlDevice::DrawView(const RenderView& view) {
       break;
   }
   glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_BLEND);
+  SetBlend(false);
   const Matrix4 viewProj = view.projection * view.view;
   const Vector3 sunDir = view.hasSun ? glm::normalize(view.sunDirection) : Vector3(0, -1, 0);
   const Color sunColor = view.hasSun ? view.sunColor : Color{0, 0, 0, 1};
 
-  if (view.clear == CameraClearFlags::Sky) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(sky_.id);
-    Matrix4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(sky_.loc[kSkyInvViewProj], 1, GL_FALSE, glm::value_ptr(inv));
-    SetVec3(sky_.loc[kSkyCameraPos], view.cameraPosition);
-    SetColor3(sky_.loc[kSkyTop], rs.skyTopColor);
-    SetColor3(sky_.loc[kSkyHorizon], rs.skyHorizonColor);
-    SetColor3(sky_.loc[kSkyBottom], rs.skyBottomColor);
-    SetVec3(sky_.loc[kSkySunDir], sunDir);
-    SetColor3(sky_.loc[kSkySunColor], sunColor);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CW);  // outward faces wind clockwise on screen in this left-handed world
-  glUseProgram(mesh_.id);
+  SetDepth(true, true);
+  SetCull(true);
+  UseProgram(mesh_.id);
   glUniformMatrix4fv(mesh_.loc[kViewProj], 1, GL_FALSE, glm::value_ptr(viewProj));
   SetVec3(mesh_.loc[kSunDir], sunDir);
   SetColor3(mesh_.loc[kSunColor], sunColor);
@@ -417,8 +492,6 @@ void GlDevice::DrawView(const RenderView& view) {
   SetColor3(mesh_.loc[kFogColor], rs.fogColor);
   glUniform3f(mesh_.loc[kFog], rs.fogStartDistance, rs.fogEndDistance, rs.fog ? 1.0f : 0.0f);
   SetColor3(mesh_.loc[kSkyReflect], rs.skyHorizonColor);
-  glUniform1i(mesh_.loc[kTexture], 0);
-  glActiveTexture(GL_TEXTURE0);
 
   const Material* current = nullptr;
   auto draw = [&](const DrawItem& item) {
@@ -432,40 +505,52 @@ void GlDevice::DrawView(const RenderView& view) {
       glUniform1f(mesh_.loc[kHasTexture], t ? 1.0f : 0.0f);
       glUniform1f(mesh_.loc[kTextureFlip], t && t->isRenderTarget() ? 1.0f : 0.0f);
       glUniform4f(mesh_.loc[kTextureST], m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
-      glBindTexture(GL_TEXTURE_2D, TextureId(t));
+      BindTexture(TextureId(t));
     }
     glUniformMatrix4fv(mesh_.loc[kModel], 1, GL_FALSE, glm::value_ptr(item.model));
     glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix3fv(mesh_.loc[kNormalMatrix], 1, GL_FALSE, glm::value_ptr(normal));
     BindMesh(*item.mesh);
-    glDrawArrays(GL_TRIANGLES, item.first, item.count);
+    DrawArrays(item.first, item.count);
   };
   for (const DrawItem& item : view.opaque) draw(item);
-  if (!view.transparent.empty()) {
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const DrawItem& item : view.transparent) draw(item);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+  // The sky after the opaque meshes: at the far plane, it passes the depth test only where
+  // nothing was drawn, and blended meshes go over it.
+  if (view.clear == CameraClearFlags::Sky) {
+    SetDepth(true, false);
+    SetCull(false);
+    UseProgram(sky_.id);
+    Matrix4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(sky_.loc[kSkyInvViewProj], 1, GL_FALSE, glm::value_ptr(inv));
+    SetVec3(sky_.loc[kSkyCameraPos], view.cameraPosition);
+    SetColor3(sky_.loc[kSkyTop], rs.skyTopColor);
+    SetColor3(sky_.loc[kSkyHorizon], rs.skyHorizonColor);
+    SetColor3(sky_.loc[kSkyBottom], rs.skyBottomColor);
+    SetVec3(sky_.loc[kSkySunDir], sunDir);
+    SetColor3(sky_.loc[kSkySunColor], sunColor);
+    BindVertexArray(emptyVao_);
+    DrawArrays(0, 3);
   }
-  glBindVertexArray(0);
+
+  if (!view.transparent.empty()) {
+    UseProgram(mesh_.id);
+    SetCull(true);
+    SetBlend(true);
+    SetDepth(true, false);
+    for (const DrawItem& item : view.transparent) draw(item);
+  }
 }
 
 void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {
   if (!ready_ || list.indices.empty()) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-  glViewport(0, 0, width_, height_);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(ui_.id);
+  BindFramebuffer(msaaFbo_);
+  SetViewport(0, 0, width_, height_);
+  SetDepth(false, false);
+  SetCull(false);
+  SetBlend(true);
+  UseProgram(ui_.id);
   glUniform2f(ui_.loc[kUiScreen], float(std::max(1, width)), float(std::max(1, height)));
-  glUniform1i(ui_.loc[kUiTexture], 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(uiVao_);
+  BindVertexArray(uiVao_);
   size_t vbytes = list.vertices.size() * sizeof(Vertex2D), ibytes = list.indices.size() * sizeof(std::uint32_t);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
   // A fresh store each frame (orphaning), so the driver never waits for the last frame's draw.
@@ -477,13 +562,11 @@ void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), list.indices.data());
   for (const DrawCommand2D& c : list.commands) {
     if (c.indexCount == 0) continue;
-    glBindTexture(GL_TEXTURE_2D, TextureId(c.texture));
+    BindTexture(TextureId(c.texture));
     glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(size_t(c.firstIndex) * sizeof(std::uint32_t)));
+    ++counters_.drawCalls;
   }
-  glBindVertexArray(0);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
 }
 
 void GlDevice::Present(int windowWidth, int windowHeight) {

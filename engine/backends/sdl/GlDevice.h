@@ -8,11 +8,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/RenderDevice.h"
 
 namespace engine {
+
+// The multisampling a driver gets when none is asked for, by its renderer name
+// (GL_RENDERER): none on a software rasteriser (llvmpipe, softpipe, swrast, SwiftShader),
+// where it costs more than the rest of the frame, 4 samples on graphics hardware.
+int DefaultMultisampling(std::string_view renderer);
 
 class GlDevice final : public RenderDevice {
  public:
@@ -32,6 +38,8 @@ class GlDevice final : public RenderDevice {
   void DrawView(const RenderView& view) override;
   void Draw2D(const DrawList2D& list, int width, int height) override;
   bool RequestScreenSize(int, int) override { return false; }  // the window answers this
+  RenderCounters frameCounters() const override { return counters_; }
+  int samples() const { return def_.samples; }
 
   // Resolves the frame and copies it to the window's framebuffer (of that size).
   void Present(int windowWidth, int windowHeight);
@@ -55,6 +63,18 @@ class GlDevice final : public RenderDevice {
   GLuint TextureId(const Texture* t);
   void BindTarget(const RenderView& view);
 
+  // [SECTION] Drawing state, changed only when it differs (each change is counted)
+  void ForgetState();  // after GL calls that bypass the cache
+  void UseProgram(GLuint program);
+  void BindVertexArray(GLuint vao);
+  void BindTexture(GLuint texture);  // on unit 0
+  void BindFramebuffer(GLuint fbo);
+  void SetViewport(int x, int y, int width, int height);
+  void SetBlend(bool on);
+  void SetDepth(bool test, bool write);
+  void SetCull(bool on);
+  void DrawArrays(GLint first, GLsizei count);
+
   Def def_;
   bool ready_ = false;
   std::string error_;
@@ -69,6 +89,12 @@ class GlDevice final : public RenderDevice {
   GLuint resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;
   int width_ = 0, height_ = 0;
   std::vector<unsigned char> scratch_;  // interleaved vertices being uploaded (reused)
+  struct State {
+    GLuint program, vao, texture, framebuffer;
+    int viewport[4];
+    int blend, depthTest, depthWrite, cull;  // -1: unknown
+  } state_{};
+  RenderCounters counters_;
 };
 
 }  // namespace engine

@@ -92,6 +92,7 @@ class SdlBackend::Device final : public RenderDevice {
   void BeginFrame(int w, int h) override { gl.BeginFrame(w, h); }
   void DrawView(const RenderView& v) override { gl.DrawView(v); }
   void Draw2D(const DrawList2D& l, int w, int h) override { gl.Draw2D(l, w, h); }
+  RenderCounters frameCounters() const override { return gl.frameCounters(); }
   bool RequestScreenSize(int w, int h) override {
     if (SDL_GetWindowFlags(owner_->window_) & SDL_WINDOW_FULLSCREEN) {
       owner_->WarnOnce(kWarnFullscreenResize, "The window cannot change its size while fullscreen");
@@ -154,7 +155,9 @@ SdlBackend::SdlBackend(const WindowDef& def) {
   SDL_GL_MakeCurrent(window_, context_);
   PinGlDrivers();
   SDL_GL_SetSwapInterval(Application::targetFrameRate > 0 ? 0 : 1);
-  device_ = std::make_unique<Device>(this, GlDevice::Def{.samples = def.samples, .gles = gles});
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  int samples = def.samples >= 0 ? def.samples : DefaultMultisampling(renderer ? renderer : "");
+  device_ = std::make_unique<Device>(this, GlDevice::Def{.samples = samples, .gles = gles});
   if (!device_->gl.IsReady()) {
     error_ = "The OpenGL renderer cannot start: " + device_->gl.error();
     Log::Error(error_);
@@ -174,7 +177,8 @@ SdlBackend::SdlBackend(const WindowDef& def) {
   Log::Info(std::string("Window open: ") + SDL_GetCurrentVideoDriver() + ", " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " + std::to_string(drawableW_) + "x" +
-            std::to_string(drawableH_));
+            std::to_string(drawableH_) + ", " +
+            (samples > 1 ? std::to_string(samples) + "x multisampling" : std::string("no multisampling")));
 }
 
 SdlBackend::~SdlBackend() {
@@ -253,75 +257,105 @@ void SdlBackend::ApplyCursor() {
   }
 }
 
+// One frame's input: the cursor and the screen size catch up with the game, then every
+// queued SDL event is handed to the step for its kind.
 void SdlBackend::PumpEvents() {
   ApplyCursor();
   SyncScreenSize();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        Application::Quit();
-        break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) Application::Quit();
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreenSize();
-        break;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) InputInjector::MouseMove(ToPixels(e.motion.x, e.motion.y));
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        int b = MouseButtonIndex(e.button.button);
-        if (b < 0) break;
-        InputInjector::MouseMove(ToPixels(e.button.x, e.button.y));
-        if (e.type == SDL_MOUSEBUTTONDOWN)
-          InputInjector::MouseDown(b);
-        else
-          InputInjector::MouseUp(b);
-        break;
-      }
-      case SDL_MOUSEWHEEL:
-        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
-          float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-          InputInjector::Scroll({dir * e.wheel.preciseX, dir * e.wheel.preciseY});
-        }
-        break;
-      case SDL_FINGERDOWN:
-      case SDL_FINGERMOTION:
-      case SDL_FINGERUP: {
-        Vector2 p{e.tfinger.x * drawableW_, (1.0f - e.tfinger.y) * drawableH_};
-        int f = FingerIndex(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-        if (f < 0) break;
-        if (e.type == SDL_FINGERDOWN) {
-          InputInjector::TouchDown(f, p);
-        } else if (e.type == SDL_FINGERMOTION) {
-          InputInjector::TouchMove(f, p);
-        } else {
-          InputInjector::TouchMove(f, p);
-          InputInjector::TouchUp(f);
-          fingers_[f] = -1;
-        }
-        break;
-      }
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (e.key.repeat) break;
-        if (KeyCode k = MapKey(e.key.keysym.sym); k != KeyCode::None) {
-          if (e.type == SDL_KEYDOWN)
-            InputInjector::KeyDown(k);
-          else
-            InputInjector::KeyUp(k);
-        }
-        break;
-      case SDL_CONTROLLERDEVICEADDED:
-      case SDL_JOYDEVICEADDED:
-        WarnOnce(kWarnGamepad, "Gamepads and joysticks are not supported; use the mouse, touch or the keyboard");
-        break;
-      default:
-        break;
-    }
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      Application::Quit();
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(e.window);
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      HandleMouse(e);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      HandleFinger(e.tfinger);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(e.key);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_JOYDEVICEADDED:
+      WarnOnce(kWarnGamepad, "Gamepads and joysticks are not supported; use the mouse, touch or the keyboard");
+      break;
+    default:
+      break;
   }
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
+  if (e.event == SDL_WINDOWEVENT_CLOSE) Application::Quit();
+  if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreenSize();
+}
+
+// Mouse events SDL makes from touches are skipped: fingers arrive as fingers.
+void SdlBackend::HandleMouse(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) InputInjector::MouseMove(ToPixels(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      int b = MouseButtonIndex(e.button.button);
+      if (b < 0) break;
+      InputInjector::MouseMove(ToPixels(e.button.x, e.button.y));
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        InputInjector::MouseDown(b);
+      else
+        InputInjector::MouseUp(b);
+      break;
+    }
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+        float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        InputInjector::Scroll({dir * e.wheel.preciseX, dir * e.wheel.preciseY});
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// SDL's finger ids become the engine's finger indices, reused once a finger lifts.
+void SdlBackend::HandleFinger(const SDL_TouchFingerEvent& e) {
+  Vector2 p{e.x * drawableW_, (1.0f - e.y) * drawableH_};
+  int f = FingerIndex(e.fingerId, e.type == SDL_FINGERDOWN);
+  if (f < 0) return;
+  if (e.type == SDL_FINGERDOWN) {
+    InputInjector::TouchDown(f, p);
+  } else if (e.type == SDL_FINGERMOTION) {
+    InputInjector::TouchMove(f, p);
+  } else {
+    InputInjector::TouchMove(f, p);
+    InputInjector::TouchUp(f);
+    fingers_[f] = -1;
+  }
+}
+
+void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
+  if (e.repeat) return;
+  KeyCode k = MapKey(e.keysym.sym);
+  if (k == KeyCode::None) return;
+  if (e.type == SDL_KEYDOWN)
+    InputInjector::KeyDown(k);
+  else
+    InputInjector::KeyUp(k);
 }
 
 // [SECTION] Presenting and pacing
@@ -335,8 +369,13 @@ void SdlBackend::EndFrame() {
   double period = 1.0 / fps, now = SteadyNow();
   if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // no debt after a hitch
   nextFrame_ += period;
-  if (nextFrame_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(nextFrame_ - now));
+  if (nextFrame_ > now) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(nextFrame_ - now));
+    pacingWait_ += SteadyNow() - now;
+  }
 }
+
+int SdlBackend::samples() const { return device_ ? device_->gl.samples() : 0; }
 
 bool SdlBackend::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
   if (!open_ || framesPresented_ == 0) return false;

@@ -10,6 +10,7 @@
 //   - mouse (three buttons, wheel), touch fingers, keyboard (the KeyCode table), window
 //     close and SDL_QUIT -> Application::Quit();
 //   - cursor visibility and confinement to the window;
+//   - multisampling as asked, else none on a software rasteriser and 4x on hardware;
 //   - pacing to Application::targetFrameRate (-1: vsync where the driver has it, at
 //     most 60 frames a second);
 //   - a PNG screenshot of the last frame (SaveScreenshot);
@@ -43,7 +44,7 @@ struct WindowDef {
   int height = 720;
   bool portrait = false;
   bool resizable = true;
-  int samples = 4;  // multisampling
+  int samples = -1;  // multisampling; -1: as the driver suits (DefaultMultisampling)
   bool audio = true;  // open the SDL audio output with the window
 };
 
@@ -63,10 +64,20 @@ class SdlBackend final : public EngineSystem {
   // Writes the last presented frame as a PNG; false (logged) on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   long framesPresented() const { return framesPresented_; }
+  // Multisampling the frames are drawn with (0: none).
+  int samples() const;
+  // Real seconds spent so far waiting for frames' turns at the target frame rate.
+  double pacingWaitSeconds() const { return pacingWait_; }
 
  private:
   class Device;
+  // [SECTION] One frame's events, a step per kind
   void PumpEvents();
+  void HandleEvent(const SDL_Event& e);
+  void HandleWindowEvent(const SDL_WindowEvent& e);
+  void HandleMouse(const SDL_Event& e);
+  void HandleFinger(const SDL_TouchFingerEvent& e);
+  void HandleKey(const SDL_KeyboardEvent& e);
   void SyncScreenSize();
   void ApplyCursor();
   Vector2 ToPixels(int x, int y) const;
@@ -85,6 +96,7 @@ class SdlBackend final : public EngineSystem {
   bool cursorVisible_ = true;
   CursorLockMode cursorLock_ = CursorLockMode::None;
   double nextFrame_ = 0;
+  double pacingWait_ = 0;
   long framesPresented_ = 0;
   std::uint32_t warned_ = 0;
 };

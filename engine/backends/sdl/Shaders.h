@@ -69,11 +69,13 @@ void main() {
     float diffuse = max(dot(n, l), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     colour = base.rgb * (ambient + uSunColor * diffuse);
-    vec3 h = normalize(l + v);
-    float specular = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uGloss)) * uGloss;
-    colour += uSunColor * specular * 0.9;
-    float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
-    colour = mix(colour, uSkyReflect, fresnel * uGloss * 0.6);
+    if (uGloss > 0.0) {  // the same for every fragment of a draw: matte meshes skip the highlight
+      vec3 h = normalize(l + v);
+      float specular = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uGloss)) * uGloss;
+      colour += uSunColor * specular * 0.9;
+      float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+      colour = mix(colour, uSkyReflect, fresnel * uGloss * 0.6);
+    }
   }
   float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
   colour = mix(colour, uFogColor, f);
@@ -81,7 +83,8 @@ void main() {
 }
 )";
 
-// [SECTION] Sky gradient (a full-viewport triangle at the far plane)
+// [SECTION] Sky gradient (a full-viewport triangle at the far plane, drawn after the opaque
+// meshes with the depth test on, so only the pixels they leave uncovered are shaded)
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
