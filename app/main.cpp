@@ -178,9 +178,12 @@ int main(int argc, char** argv) {
   // values, and initialising loads the progress record (or writes SavedGame.json).
   GameManager::Instance().InitializeGame();
   // [END SECTION] Framework start
-  if (opt.level > 0 && !LevelDriver::StartLevel(opt.level)) {
-    std::fprintf(stderr, "boatgame: --level %d: the scene has no level flow\n", opt.level);
-    return 1;
+  if (opt.level > 0) {
+    if (!LevelDriver::StartLevel(opt.level)) {
+      std::fprintf(stderr, "boatgame: --level %d: the scene has no level flow\n", opt.level);
+      return 1;
+    }
+    engine::Log::Info("Starting at level " + std::to_string(opt.level));
   }
   if (opt.autoplay) StartAutoPlayer();
   if (script) boatgame::InputScriptPlayer::Start(std::move(*script));

@@ -27,12 +27,15 @@
 #include "engine/headless/Harness.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Meshes.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTesting.h"
 
 extern char** environ;
@@ -361,7 +364,112 @@ TEST_P(WindowTest, TheWindowOpensTheAudioOutputOrFallsBackToSilence) {
   EXPECT_EQ(window->framesPresented(), 5) << "and the window still draws";
 }
 
+// A scene whose draws are known: one camera looking at `boxes` boxes sharing a material,
+// nothing else in the world.
+void BuildCountedScene(int boxes, CameraClearFlags clear, std::shared_ptr<Material> material) {
+  GameObject* eye = GameObject::Create("Counting Camera");
+  eye->SetTag("MainCamera");
+  eye->transform()->SetPosition({0, 0, -10});
+  eye->transform()->LookAt(Vector3{0, 0, 0});
+  Camera* camera = eye->AddComponent<Camera>();
+  camera->clearFlags = clear;
+  camera->backgroundColor = {0.2f, 0.2f, 0.2f, 1};
+  std::shared_ptr<Mesh> cube = Meshes::Box();
+  for (int i = 0; i < boxes; ++i) {
+    GameObject* box = GameObject::Create("Box " + std::to_string(i));
+    box->transform()->SetPosition({float(i) * 1.5f - 1.5f, 0, 0});
+    box->AddComponent<MeshRenderer>(cube, std::vector<std::shared_ptr<Material>>{material});
+  }
+}
+
+TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
+  window = OpenWindow(h->engine(), WindowDef{});
+  ASSERT_NE(window, nullptr);
+  RenderDevice* device = RenderSystem::Get().device();
+  ASSERT_NE(device, nullptr);
+  auto grey = Material::Create({0.6f, 0.6f, 0.6f, 1});
+
+  struct Case {
+    const char* what;
+    CameraClearFlags clear;
+    bool overlay;  // a canvas with one image
+    int extraDraws;  // besides one per box
+  };
+  const Case cases[] = {
+      {"boxes on a solid colour", CameraClearFlags::SolidColor, false, 0},
+      {"and the sky behind them", CameraClearFlags::Sky, false, 1},
+      {"and one UI image over them", CameraClearFlags::Sky, true, 2},
+  };
+  for (const Case& c : cases) {
+    RenderCounters counted[2];
+    for (int boxes : {3, 6}) {
+      std::string name = std::string(c.what) + ", " + std::to_string(boxes) + " boxes";
+      SCOPED_TRACE(name);
+      h->engine().Scenes().Load(h->engine(), h->engine().Scenes().Register(name, [&] {
+        BuildCountedScene(boxes, c.clear, grey);
+        if (c.overlay)
+          ui::CreateImage(ui::CreateCanvas("Overlay")->transform(), "Patch",
+                          ui::RectDef::At({0.5f, 0.5f}, {200, 200}), Color::White());
+      }));
+      h->Step(2);
+      counted[boxes == 6] = device->frameCounters();
+      EXPECT_EQ(counted[boxes == 6].drawCalls, boxes + c.extraDraws);
+    }
+    // Boxes that share a mesh and a material set no state of their own: the program, the
+    // vertex array and the texture are bound once for all of them.
+    EXPECT_EQ(counted[1].stateChanges, counted[0].stateChanges) << c.what;
+    EXPECT_GT(counted[0].stateChanges, 0) << c.what;
+  }
+}
+
+TEST_P(WindowTest, TheUiIsLaidOutOncePerDrawnFrame) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  UiSystem& ui = UiSystem::Get();
+  long before = ui.layoutCount();
+  h->Step(10);
+  EXPECT_EQ(ui.layoutCount() - before, 10);
+
+  // A button destroyed at the end of a frame is gone from the next frame's hit tests, and
+  // one added takes clicks at once: the drawn layout is not reused past a change.
+  GameObject* shop = GameObject::Find("ShopButton");
+  Vector2 at = ui::ScreenCenter("ShopButton").value();
+  Destroy(shop);
+  h->Step();
+  PushClick(at);
+  h->Step(2);
+  EXPECT_EQ(ui.HandlerAt(at), nullptr);
+  int clicks = 0;
+  Button* fresh = ui::CreateButton(GameObject::Find("MenuCanvas")->transform(), "Fresh",
+                                   ui::RectDef::At({0.5f, 0.5f}, {300, 120}, {0, -300}), "FRESH");
+  fresh->onClick.AddListener(std::function<void()>([&] { ++clicks; }));
+  h->Step();
+  PushClick(ui::ScreenCenter("Fresh").value());
+  h->Step(2);
+  EXPECT_EQ(clicks, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowTest, ::testing::Values(Driver::Xvfb, Driver::Offscreen), DriverName);
+
+// [SECTION] Multisampling by driver (no window needed)
+
+TEST(Multisampling, SoftwareRasterisersDrawWithoutItAndHardwareWithFourSamples) {
+  struct Case {
+    const char* renderer;
+    int samples;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+      {"softpipe", 0},
+      {"Mesa DRI swrast", 0},
+      {"Google SwiftShader", 0},
+      {"Software Rasterizer", 0},
+      {"AMD Radeon RX 6600 (navy_flounder, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", 4},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 4},
+      {"NVIDIA GeForce GTX 1060/PCIe/SSE2", 4},
+      {"", 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DefaultMultisampling(c.renderer), c.samples) << c.renderer;
+}
 
 }  // namespace
 }  // namespace engine
