@@ -1,6 +1,6 @@
 #pragma once
 // The OpenGL 3.3 core drawing device (shaders also valid as GLSL ES 3.00). Frames are drawn
-// into an off-screen multisampled framebuffer, resolved into a colour texture and copied
+// into an off-screen framebuffer (multisampled when asked), resolved into a colour texture and copied
 // to the window: the last frame stays readable for screenshots after the buffers swap.
 // Needs a current GL context (made by SdlBackend) for its whole life.
 #include <epoxy/gl.h>
