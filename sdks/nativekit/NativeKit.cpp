@@ -5,7 +5,7 @@ namespace nativekit {
 namespace {
 
 struct KitState {
-  std::vector<std::string> calls;
+  sdks::CallRecord calls;
 };
 
 KitState& State() {
@@ -16,10 +16,10 @@ KitState& State() {
 }  // namespace
 
 void NativeKit::RequestStoreReview() {
-  State().calls.push_back("RequestStoreReview()");
+  State().calls.Add("RequestStoreReview");
 }
 
-const std::vector<std::string>& NativeKit::Calls() { return State().calls; }
+const sdks::CallRecord& NativeKit::Calls() { return State().calls; }
 
 void NativeKit::Reset() { State() = KitState{}; }
 

@@ -5,8 +5,7 @@
 //
 // Supports: the store-review prompt (recorded; a desktop has no store to rate in).
 // Does not support yet: alerts, the share sheet, local notifications.
-#include <string>
-#include <vector>
+#include "sdks/common/CallRecord.h"
 
 namespace nativekit {
 
@@ -16,8 +15,8 @@ class NativeKit {
   // whether the prompt appears; the game learns nothing back.
   static void RequestStoreReview();
 
-  // Every call the game made, in order, as "Name()".
-  static const std::vector<std::string>& Calls();
+  // Every call the game made, in order.
+  static const sdks::CallRecord& Calls();
   // Back to the state of a fresh process (tests).
   static void Reset();
 };

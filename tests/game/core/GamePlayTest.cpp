@@ -329,7 +329,7 @@ TEST_F(GamePlayTest, StoreReviewIsAskedOnThePlayCountBeforeItGrows) {
   }
   EXPECT_EQ(asked, (std::vector<int>{1, 3, 5})) << "wins and losses alike";
   EXPECT_EQ(GameManager::Instance().PlayCount, 6);
-  EXPECT_EQ(nativekit::NativeKit::Calls().front(), "RequestStoreReview()");
+  EXPECT_EQ(nativekit::NativeKit::Calls()[0].ToString(), "RequestStoreReview()");
 }
 
 // [SECTION] Win and loss
