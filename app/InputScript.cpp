@@ -46,9 +46,14 @@ bool ToNumber(const std::string& word, double& out) {
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
+// Pixels far off any screen are a typing error, and a double beyond float's range would
+// not convert.
+constexpr double kMaxPixel = 1e6;
+
 bool ToPoint(const std::vector<std::string>& w, std::size_t first, engine::Vector2& out) {
   double x = 0, y = 0;
   if (!ToNumber(w[first], x) || !ToNumber(w[first + 1], y)) return false;
+  if (std::fabs(x) > kMaxPixel || std::fabs(y) > kMaxPixel) return false;
   out = {float(x), float(y)};
   return true;
 }
@@ -71,12 +76,12 @@ constexpr Grammar kGrammar[] = {
 
 // Fills the step from its words (time first); an empty result is success.
 std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
-  if (!ToNumber(w[0], step.at) || step.at < 0) return "'" + w[0] + "' is not a time in seconds";
+  if (!ToNumber(w[0], step.at) || step.at < 0) return "'" + engine::Excerpt(w[0]) + "' is not a time in seconds";
   if (w.size() < 2) return "a time needs a step after it";
   const Grammar* g = nullptr;
   for (const Grammar& candidate : kGrammar)
     if (w[1] == candidate.command) g = &candidate;
-  if (!g) return "unknown step '" + w[1] + "'";
+  if (!g) return "unknown step '" + engine::Excerpt(w[1]) + "'";
   const std::string bad = "expected: TIME " + std::string(g->usage);
   if (w.size() - 1 != g->words) return bad;
   step.kind = g->kind;
@@ -101,7 +106,7 @@ std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
     case ScriptStep::Kind::Key: {
       if (!phase(w[2], false)) return bad;
       std::optional<engine::KeyCode> key = engine::KeyCodeFromName(w[3]);
-      if (!key || *key == engine::KeyCode::None) return "unknown key '" + w[3] + "'";
+      if (!key || *key == engine::KeyCode::None) return "unknown key '" + engine::Excerpt(w[3]) + "'";
       step.key = *key;
       break;
     }
@@ -154,9 +159,9 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
 }
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string& error) {
-  std::optional<std::string> text = engine::ReadFile(file);
+  engine::Result<std::string> text = engine::ReadFile(file, engine::FileKind::InputScript);
   if (!text) {
-    error = "cannot read " + file.string();
+    error = text.error().message;
     return std::nullopt;
   }
   std::optional<InputScript> script = Parse(*text, error);
@@ -186,7 +191,7 @@ void InputScriptPlayer::Play(const ScriptStep& step) {
   switch (step.kind) {
     case ScriptStep::Kind::Click:
       if (!engine::ui::ClickButton(step.target))
-        engine::Log::Warning(where + "nothing to click named '" + step.target + "'");
+        engine::Log::Warning(where + "nothing to click named '" + engine::Excerpt(step.target) + "'");
       break;
     case ScriptStep::Kind::Tap:
       InputInjector::Click(step.from);
@@ -207,7 +212,7 @@ void InputScriptPlayer::Play(const ScriptStep& step) {
       break;
     case ScriptStep::Kind::Drag:
       if (!engine::ui::Drag(step.target, step.from, step.to))
-        engine::Log::Warning(where + "no area named '" + step.target + "' under the drag's start");
+        engine::Log::Warning(where + "no area named '" + engine::Excerpt(step.target) + "' under the drag's start");
       break;
     case ScriptStep::Kind::Quit:
       engine::Application::Quit();

@@ -11,9 +11,9 @@
 //   9    quit                       end the run
 //
 // Times are seconds of real time since start (the virtual clock's in a headless run),
-// never decreasing; pixels count from the bottom left of the screen. Each step goes in
-// through the input injector in the first frame that reaches its time, so the next
-// frame handles it exactly as it handles a player's input.
+// never decreasing; pixels count from the bottom left of the screen (within a million
+// either way). Each step goes in through the input injector in the first frame that
+// reaches its time, so the next frame handles it exactly as it handles a player's input.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -109,8 +110,16 @@ int main(int argc, char** argv) {
                "Let the automatic player play; without --data-dir it plays in a temporary data folder, "
                "removed at exit, so your own save is left as it was");
   cli.add_option("--script", opt.script, "Input script to play back")->check(CLI::ExistingFile);
+  // NaN passes every comparison-based check (a run of zero frames that exits 0): refuse
+  // anything that is not a finite number of seconds up to a year.
   cli.add_option("--seconds", opt.seconds, "Stop after this many seconds of real time")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double v = 0;
+            bool ok = CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 0 && v <= 365.0 * 24 * 3600;
+            return ok ? std::string() : "needs a number of seconds from 0 to 31536000 (a year)";
+          },
+          "SECONDS"));
   cli.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG file");
   cli.add_option("--seed", opt.seed, "Seed of the game's random numbers (0: seeded from the device)");
   cli.add_flag("--stats", opt.stats, "Print frames, frame times, draw calls and peak memory at the end");

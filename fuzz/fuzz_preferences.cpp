@@ -9,7 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path dir = engine::MakeTempFolder("boatgame-fuzz-");
   const auto file = dir / "preferences.json";
-  engine::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(data), size));
+  // A file the preferences refuse is set aside; start every input from an empty folder.
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  if (!engine::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
   engine::Preferences prefs(file);
   prefs.GetInt("ConsentGiven");
   prefs.GetString("Name");

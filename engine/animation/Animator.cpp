@@ -7,6 +7,12 @@
 
 namespace engine {
 
+namespace {
+// Passes of one clip whose events fire in one frame; far more than a frame can hold at
+// any sane speed (a 0.1 s clip at time scale 100 makes 333).
+constexpr int kMaxEventPassesPerFrame = 1024;
+}  // namespace
+
 // [SECTION] Parameters and states
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller) { SetController(std::move(controller)); }
@@ -158,8 +164,12 @@ void Animator::Advance(Playback& p, float dt, std::vector<std::string>& events) 
   float after = p.time / length;
   for (const AnimationEventDef& e : state.events) {
     if (loop) {
-      // Once per pass: every k with before < k + marker <= after.
-      for (float k = std::floor(before - e.normalizedTime) + 1; k + e.normalizedTime <= after; ++k)
+      // Once per pass: every k with before < k + marker <= after. The count is capped: a
+      // huge time step (or a time past float's integers, where ++k stands still) must not
+      // loop without end.
+      int passes = 0;
+      for (float k = std::floor(before - e.normalizedTime) + 1;
+           k + e.normalizedTime <= after && passes < kMaxEventPassesPerFrame; ++k, ++passes)
         if (k >= 0) events.push_back(e.name);
     } else if (before < e.normalizedTime && e.normalizedTime <= after) {
       events.push_back(e.name);

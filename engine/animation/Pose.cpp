@@ -39,14 +39,19 @@ Pose AnimationClip::Sample(float seconds) const {
     t = std::fmod(seconds, length);
     if (t < 0) t += length;
   }
-  if (t <= keys.front().time) return keys.front().pose;
+  // Written negated so that NaN (from an infinite or undefined time) samples the first
+  // key instead of reaching the search below, which would step past the keys.
+  if (!(t > keys.front().time)) return keys.front().pose;
   if (t >= keys.back().time) {
     // A looping clip blends from its last key back to its first over the rest of the pass.
     if (!loop || length <= keys.back().time) return keys.back().pose;
     float span = length - keys.back().time + keys.front().time;
     return BlendPoses(keys.back().pose, keys.front().pose, (t - keys.back().time) / span);
   }
+  // front < t < back, so next lies in [begin + 1, end - 1] while the keys are in order;
+  // kept there for keys that are not.
   auto next = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+  next = std::clamp(next, keys.begin() + 1, keys.end() - 1);
   auto prev = next - 1;
   float span = next->time - prev->time;
   return BlendPoses(prev->pose, next->pose, span > 0 ? (t - prev->time) / span : 1.0f);

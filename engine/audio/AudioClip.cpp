@@ -4,9 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 
 // The header's unused static callback tables would only warn.
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -15,9 +16,6 @@
 namespace engine {
 
 namespace {
-
-// Files above this size are not read into memory at all.
-constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(512) << 20;
 
 float Sanitize(float v) {
   if (!std::isfinite(v)) return 0.0f;
@@ -349,23 +347,12 @@ AudioClipPtr AudioClip::FromMemory(std::string name, const void* data, std::size
 }
 
 AudioClipPtr AudioClip::LoadFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || !std::filesystem::is_regular_file(path, ec)) {
-    Log::Error("Audio file " + path.string() + " cannot be read");
+  Result<std::string> bytes = ReadFile(path, FileKind::Sound);
+  if (!bytes) {
+    Log::Error("Audio file cannot be read: " + bytes.error().message);
     return nullptr;
   }
-  if (size > kMaxFileBytes) {
-    Log::Error("Audio file " + path.string() + " was refused: it is larger than 512 MiB");
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    Log::Error("Audio file " + path.string() + " cannot be read");
-    return nullptr;
-  }
-  return FromMemory(path.stem().string(), bytes.data(), bytes.size());
+  return FromMemory(path.stem().string(), bytes->data(), bytes->size());
 }
 
 }  // namespace engine

@@ -26,6 +26,13 @@ std::string_view LogLevelName(LogLevel level) {
   return "?";
 }
 
+std::string Excerpt(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t cut = maxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // a continuation byte
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 namespace Log {
 void Write(LogLevel level, std::string_view text) {
   LogState& s = State();

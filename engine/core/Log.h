@@ -1,6 +1,7 @@
 #pragma once
 // The engine's log: information, warning and error lines, written to stderr and to
 // every added sink. Tests read the lines through a LogCapture.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ void RemoveSink(int id);
 // Whether lines also go to stderr (on by default; quiet test runs turn it off).
 void SetEchoToStderr(bool echo);
 }  // namespace Log
+
+// Outside input quoted in a message, cut to its first `maxBytes` bytes (never inside a
+// UTF-8 sequence) with "..." and the full length appended, so that a 10 MB word does not
+// become a 10 MB log line.
+std::string Excerpt(std::string_view text, std::size_t maxBytes = 40);
 
 // Records every log line while it lives.
 class LogCapture {

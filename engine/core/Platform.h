@@ -1,7 +1,8 @@
 #pragma once
 // The platform facilities the game uses: the application (name, version, data folder,
-// quit, opening a web address), key-value preferences, random numbers, SHA-256 and
-// crash-safe file replacement.
+// quit, opening a web address), key-value preferences, random numbers, SHA-256, and
+// files: bounded reads, crash-safe replacement, setting a bad file aside.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "engine/core/Result.h"
 
 namespace engine {
 
@@ -22,8 +25,9 @@ struct Application {
   static void Quit();
   static bool IsQuitRequested();
   // Opens the address with the platform's opener (xdg-open), spawned without a shell.
-  // Refuses anything that is not "scheme:rest" without control characters.
-  static bool OpenURL(std::string_view url);
+  // Only web addresses (http: and https:) without spaces or control characters go out:
+  // any other scheme (file:, a desktop handler, ...) is refused with a warning.
+  static Status OpenURL(std::string_view url);
   // The program OpenURL spawns; found on PATH.
   static inline std::string urlOpener = "xdg-open";
 };
@@ -33,7 +37,8 @@ struct Application {
 std::filesystem::path DefaultDataFolder(std::string_view product);
 
 // Key-value preferences, kept in "preferences.json" in the data folder. Every change
-// is written at once, crash-safely.
+// is written at once, crash-safely. A file that is not a JSON object of numbers and
+// texts (or cannot be read) is set aside with a warning and the preferences start empty.
 class Preferences {
  public:
   Preferences() = default;
@@ -48,7 +53,7 @@ class Preferences {
   void SetString(const std::string& key, const std::string& value);
   void DeleteKey(const std::string& key);
   void DeleteAll();
-  bool Save() const;
+  Status Save() const;
 
  private:
   struct Value {
@@ -101,11 +106,31 @@ struct Random {
 // SHA-256 of the bytes, as 64 lower-case hex digits.
 std::string Sha256Hex(std::string_view bytes);
 
+// [SECTION] Files
+
+// What a file is read as; each kind has its own size cap (the table in Platform.cpp).
+enum class FileKind { SaveFile, Preferences, InputScript, SettingsAsset, Picture, Font, Sound };
+std::size_t MaxFileBytes(FileKind kind);
+
+// The whole file. Only regular files are read (never a FIFO, a device or a directory,
+// even through a link) and only up to the kind's cap; the error says which rule refused
+// the file. A missing file fails with std::errc::no_such_file_or_directory.
+[[nodiscard]] Result<std::string> ReadFile(const std::filesystem::path& path, FileKind kind);
+
 // Replaces `path` with `bytes` so that a crash or a full disk leaves either the old
-// file or the new one whole: temporary file in the same folder, flush, rename, flush
-// the folder. Returns an error text on failure (the old file is untouched).
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadFile(const std::filesystem::path& path);
+// file or the new one whole: a new temporary file of a unique name in the same folder
+// (created exclusively, never through a link), flush, rename, flush the folder. On a
+// failure the old file is untouched.
+[[nodiscard]] Status WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files WriteFileAtomically left in `folder` when its process was
+// killed mid-write (only its own naming, only of processes no longer running). The
+// engine calls it on the data folder at boot. Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+
+// Renames `path` to "<name>.<suffix>" beside it (or "<name>.<suffix>-2", -3, ... when
+// taken; never over another file), so that a file the program cannot use is kept for
+// the player instead of being replaced. Returns the new path.
+[[nodiscard]] Result<std::filesystem::path> SetFileAside(const std::filesystem::path& path, std::string_view suffix);
 
 }  // namespace engine

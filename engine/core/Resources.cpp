@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/core/ResourceStore.h"
 
 namespace engine {
@@ -50,10 +51,12 @@ std::optional<std::filesystem::path> Resources::FindFile(std::string_view relati
   return std::nullopt;
 }
 
-std::optional<std::string> Resources::LoadSettingsText(std::string_view path) {
+Result<std::string> Resources::LoadSettingsText(std::string_view path) {
   auto file = FindFile(std::string(path) + ".json");
-  if (!file) return std::nullopt;
-  return ReadFile(*file);
+  if (!file)
+    return Error{"no resource folder has " + std::string(path) + ".json",
+                 std::make_error_code(std::errc::no_such_file_or_directory)};
+  return ReadFile(*file, FileKind::SettingsAsset);
 }
 
 void Resources::RegisterPicture(std::string path, std::shared_ptr<const Picture> picture) {
@@ -66,28 +69,53 @@ std::shared_ptr<const Picture> Resources::LoadPicture(std::string_view path) {
   for (const char* ext : {".png", ".jpg", ".jpeg"}) {
     auto file = FindFile(std::string(path) + ext);
     if (!file) continue;
-    auto bytes = ReadFile(*file);
-    if (!bytes) continue;
-    auto pic = DecodePicture(bytes->data(), bytes->size());
-    if (!pic) {
-      Log::Warning("Picture " + file->string() + " could not be decoded");
+    Result<std::string> bytes = ReadFile(*file, FileKind::Picture);
+    if (!bytes) {
+      Log::Warning("Picture " + bytes.error().message);
       return nullptr;
     }
-    m[std::string(path)] = pic;
-    return pic;
+    Result<std::shared_ptr<Picture>> pic = DecodePicture(bytes->data(), bytes->size());
+    if (!pic) {
+      Log::Warning("Picture " + file->string() + " could not be decoded: " + pic.error().message);
+      return nullptr;
+    }
+    m[std::string(path)] = *pic;
+    return *pic;
   }
   return nullptr;
 }
 
-std::shared_ptr<Picture> DecodePicture(const void* data, std::size_t size) {
-  if (!data || size == 0 || size > std::size_t(1) << 30) return nullptr;
+bool IsPictureSizeAllowed(long long width, long long height) {
+  return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
+Result<std::shared_ptr<Picture>> DecodePicture(const void* data, std::size_t size) {
+  auto refused = [](std::string why) { return Error{std::move(why), std::make_error_code(std::errc::invalid_argument)}; };
+  if (!data || size == 0) return refused("no bytes");
+  if (size > MaxFileBytes(FileKind::Picture))
+    return refused(std::to_string(size) + " bytes is more than a picture file may have");
+  const auto* bytes = static_cast<const stbi_uc*>(data);
   int w = 0, h = 0, n = 0;
-  stbi_uc* px = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &n, 4);
-  if (!px) return nullptr;
+  // The header first: a small file can claim a huge size (16000x16000 is 1 GiB of RGBA).
+  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &n)) return refused("not a PNG or JPEG picture");
+  auto tooLarge = [&] {
+    return refused(std::to_string(w) + "x" + std::to_string(h) + " pixels is more than the " +
+                   std::to_string(kMaxPictureSide) + " a side and " + std::to_string(kMaxPicturePixels) +
+                   " in all a picture may have");
+  };
+  if (!IsPictureSizeAllowed(w, h)) return tooLarge();
+  stbi_uc* px = stbi_load_from_memory(bytes, int(size), &w, &h, &n, 4);
+  if (!px) return refused(std::string("the picture is damaged: ") + stbi_failure_reason());
+  // Checked again before the copy: the decoder's size is the one the buffer has.
+  if (!IsPictureSizeAllowed(w, h)) {
+    stbi_image_free(px);
+    return tooLarge();
+  }
   auto pic = std::make_shared<Picture>();
   pic->width = w;
   pic->height = h;
-  pic->rgba.assign(px, px + std::size_t(w) * h * 4);
+  pic->rgba.assign(px, px + std::size_t(w) * std::size_t(h) * 4);
   stbi_image_free(px);
   return pic;
 }

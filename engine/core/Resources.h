@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Result.h"
 
 namespace engine {
 
@@ -37,8 +38,9 @@ struct Resources {
   static void RegisterTemplate(std::string path, std::function<GameObject*()> build);
   // Null when nothing is registered under the path.
   static const Template* LoadTemplate(std::string_view path);
-  // The text of "<path>.json", or nothing when no folder has it.
-  static std::optional<std::string> LoadSettingsText(std::string_view path);
+  // The text of "<path>.json"; fails with std::errc::no_such_file_or_directory when no
+  // folder has it, or with the reason the file was refused.
+  static Result<std::string> LoadSettingsText(std::string_view path);
   // A registered picture, or "<path>.png"/".jpg" decoded; null when absent or unreadable.
   static std::shared_ptr<const Picture> LoadPicture(std::string_view path);
   static void RegisterPicture(std::string path, std::shared_ptr<const Picture> picture);
@@ -50,7 +52,14 @@ struct Resources {
 GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
 GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
 
-// Decodes a PNG or JPEG in memory; nothing when it is not a picture.
-std::shared_ptr<Picture> DecodePicture(const void* data, std::size_t size);
+// The largest picture the engine decodes or uploads: pictures come from servers too, and
+// a small file can claim a size that would take gigabytes once decoded.
+inline constexpr int kMaxPictureSide = 8192;
+inline constexpr long long kMaxPicturePixels = 4096LL * 4096;  // 64 MiB of RGBA
+bool IsPictureSizeAllowed(long long width, long long height);
+
+// Decodes a PNG or JPEG in memory; fails when it is not a picture or is larger than the
+// caps above (read from the header before anything is decoded).
+[[nodiscard]] Result<std::shared_ptr<Picture>> DecodePicture(const void* data, std::size_t size);
 
 }  // namespace engine

@@ -43,6 +43,11 @@ void Texture::SetPixels(const std::uint8_t* rgba, int width, int height, int str
     Log::Error("Texture::SetPixels needs an RGBA8 texture with CPU pixels");
     return;
   }
+  if (!IsPictureSizeAllowed(std::max(0, width), std::max(0, height))) {
+    Log::Error("Texture::SetPixels refused " + std::to_string(width) + "x" + std::to_string(height) +
+               " pixels: more than a picture may have");
+    return;
+  }
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   pixels_.resize(size_t(width_) * height_ * 4);

@@ -24,9 +24,9 @@ Font& Font::Get(FontStyle style) {
 
 Font::Font(const char* path) : impl_(std::make_unique<Impl>()) {
   atlas_ = Texture::Create(kAtlasSize, kAtlasSize, TextureFormat::R8);
-  auto bytes = ReadFile(path);
+  Result<std::string> bytes = ReadFile(path, FileKind::Font);
   if (!bytes) {
-    Log::Error(std::string("Font ") + path + " cannot be read (is fonts-dejavu-core installed?)");
+    Log::Error("Font cannot be read: " + bytes.error().message + " (is fonts-dejavu-core installed?)");
     return;
   }
   impl_->bytes = std::move(*bytes);

@@ -1,10 +1,13 @@
 #include "game/core/LMRSettings.h"
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "game/core/SharedUtils.h"
 #include "game/mediation/QNSettings.h"
 
@@ -46,10 +49,24 @@ bool ReadBool(const json& v, std::string_view name) {
   if (!v.is_boolean()) Wrong(name, "true or false");
   return v.get<bool>();
 }
-float ReadFloat(const json& v, std::string_view name) {
-  if (!v.is_number()) Wrong(name, "a number");
-  return v.get<float>();
+// Time scales and speeds multiply game time: a value that is not finite, negative or
+// huge (3.4e38 runs the clock to infinity within frames) keeps the default, with a warning.
+constexpr double kMaxRate = 100;
+void SetRate(const json& j, std::string_view name, float& field) {
+  const json* v = Member(j, name);
+  if (!v) return;
+  if (!v->is_number()) Wrong(name, "a number");
+  double value = v->get<double>();
+  if (std::isfinite(value) && value >= 0 && value <= kMaxRate) {
+    field = float(value);
+    return;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "\" is %g, outside 0 to %g; the default %g is used", value, kMaxRate,
+                double(field));
+  engine::Log::Warning(std::string("Lumora: the setting \"").append(name).append(text));
 }
+
 template <class E>
 E ReadEnum(const json& v, std::string_view name) {
   if (!v.is_string()) Wrong(name, "a value name");
@@ -166,9 +183,9 @@ std::optional<LMRSettings> LMRSettings::FromAssetText(std::string_view text) {
     if (const json* v = Member(j, "VideoAds")) s.VideoAds = ReadList<std::string>(*v, "VideoAds", ReadText);
     Set(j, "EnableGameStore", s.EnableGameStore, ReadBool);
     Set(j, "FadeTransition", s.FadeTransition, ReadBool);
-    Set(j, "FadeSpeed", s.FadeSpeed, ReadFloat);
-    Set(j, "DefaultTimeScale", s.DefaultTimeScale, ReadFloat);
-    Set(j, "PauseTimeScale", s.PauseTimeScale, ReadFloat);
+    SetRate(j, "FadeSpeed", s.FadeSpeed);
+    SetRate(j, "DefaultTimeScale", s.DefaultTimeScale);
+    SetRate(j, "PauseTimeScale", s.PauseTimeScale);
     Set(j, "LockLevels", s.LockLevels, ReadBool);
     Set(j, "PlayableLevels", s.PlayableLevels, ReadInt);
     Set(j, "LockPlayers", s.LockPlayers, ReadBool);
@@ -184,8 +201,13 @@ std::optional<LMRSettings> LMRSettings::FromAssetText(std::string_view text) {
 LMRSettings& LMRSettings::Instance() {
   if (instance_) return *instance_;
   std::optional<LMRSettings> loaded;
-  if (engine::Engine::HasCurrent())
-    if (auto text = engine::Resources::LoadSettingsText(kAssetPath)) loaded = FromAssetText(*text);
+  if (engine::Engine::HasCurrent()) {
+    engine::Result<std::string> text = engine::Resources::LoadSettingsText(kAssetPath);
+    if (text)
+      loaded = FromAssetText(*text);
+    else if (text.error().code != std::errc::no_such_file_or_directory)
+      engine::Log::Warning("Lumora: the project settings are not used: " + text.error().message);
+  }
   instance_ = std::make_unique<LMRSettings>(loaded ? std::move(*loaded) : LMRSettings{});
   return *instance_;
 }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kFileName = "SavedGame.json";
 constexpr const char* kModifiedWarning = "Save file modification detected, Resetting your progress !";
+// A save file that cannot be read is renamed "SavedGame.json.unreadable" beside the new one.
+constexpr const char* kUnreadableSuffix = "unreadable";
 
 // [SECTION] Writer: members in field order, 4-space indent. The file and the canonical
 // text both come from here, so a file the game wrote always matches its own digest.
@@ -125,39 +127,53 @@ void LMR_SaveSystem::SaveProgress() {
   SaveData& r = *SaveData::Instance;
   r.hashOfSaveData = HashGenerator(SaveObjectJSON());
   // Crash-safe: a crash or a full disk leaves the previous file whole.
-  if (auto err = engine::WriteFileAtomically(GetSavePath(), Serialize(r)))
-    engine::Log::Error("Lumora: the save file could not be written: " + *err);
+  if (engine::Status written = engine::WriteFileAtomically(GetSavePath(), Serialize(r)); !written)
+    engine::Log::Error("Lumora: the save file could not be written: " + written.error().message);
 }
 
 void LMR_SaveSystem::LoadProgress() {
   EnsureInstance();
   const std::string path = GetSavePath();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  engine::Result<std::string> text = engine::ReadFile(path, engine::FileKind::SaveFile);
+  if (!text && text.error().code == std::errc::no_such_file_or_directory) {
+    SaveProgress();
+    SharedUtils::ShowMessage_LMR("Game save file successfully created at: " + path);
+    return;
+  }
+  if (!text) {
+    // Not a verdict on the progress (a permission or disk error, a file that is not a
+    // plain save): the file is kept beside the new one, never deleted.
+    engine::Result<std::filesystem::path> aside = engine::SetFileAside(path, kUnreadableSuffix);
+    if (!aside) {
+      engine::Log::Error("Lumora: the save file could not be read (" + text.error().message +
+                         ") nor set aside (" + aside.error().message +
+                         "); progress starts anew and the file is left as it is for now");
+      SaveData::Instance = std::make_unique<SaveData>();
+      return;
+    }
+    engine::Log::Warning("Lumora: the save file could not be read (" + text.error().message + "); it was kept as " +
+                         aside->string() + " and progress starts anew");
+    SaveData::Instance = std::make_unique<SaveData>();
     SaveProgress();
     SharedUtils::ShowMessage_LMR("Game save file successfully created at: " + path);
     return;
   }
 
   bool usable = false;
-  if (auto text = engine::ReadFile(path)) {
-    nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-      engine::Log::Warning("Lumora: the save file is not valid JSON");
-    } else {
-      // Read into a copy: a file that fails half way must not leave a half-loaded record.
-      SaveData loaded = *SaveData::Instance;
-      loaded.hashOfSaveData.clear();  // a file without a digest must never match an old one
-      try {
-        ReadInto(parsed, loaded);
-        *SaveData::Instance = std::move(loaded);
-        usable = HashGenerator(SaveObjectJSON()) == SaveData::Instance->hashOfSaveData;
-      } catch (const WrongType& e) {
-        engine::Log::Warning(std::string("Lumora: the save file does not hold a progress record: ") + e.what());
-      }
-    }
+  nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) {
+    engine::Log::Warning("Lumora: the save file is not valid JSON");
   } else {
-    engine::Log::Warning("Lumora: the save file could not be read");
+    // Read into a copy: a file that fails half way must not leave a half-loaded record.
+    SaveData loaded = *SaveData::Instance;
+    loaded.hashOfSaveData.clear();  // a file without a digest must never match an old one
+    try {
+      ReadInto(parsed, loaded);
+      *SaveData::Instance = std::move(loaded);
+      usable = HashGenerator(SaveObjectJSON()) == SaveData::Instance->hashOfSaveData;
+    } catch (const WrongType& e) {
+      engine::Log::Warning(std::string("Lumora: the save file does not hold a progress record: ") + e.what());
+    }
   }
 
   if (!usable) {

@@ -59,7 +59,7 @@ std::string SharedUtils::GetSavePath() {
 }
 
 std::optional<ProjectMeta> SharedUtils::GetMeta() {
-  auto text = engine::ReadFile(GetSavePath());
+  auto text = engine::ReadFile(GetSavePath(), engine::FileKind::SettingsAsset);
   if (!text) return std::nullopt;
   auto parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;

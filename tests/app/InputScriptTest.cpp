@@ -69,6 +69,13 @@ TEST(InputScriptTest, RefusesABadLineNamingIt) {
       {"1 key down hyperspace", "line 1: unknown key 'hyperspace'"},
       {"1 key move space", "line 1: expected: TIME key down|up KEY"},
       {"1 touch down 1.5 10 10", "line 1: expected: TIME touch down|move|up FINGER X Y"},
+      {"inf quit", "line 1: 'inf' is not a time in seconds"},
+      {"1e400 quit", "line 1: '1e400' is not a time in seconds"},
+      {"1 tap 1e300 10", "line 1: expected: TIME tap X Y"},  // beyond float: no conversion
+      {"1 tap 10 -1e39", "line 1: expected: TIME tap X Y"},
+      {"1 tap 1000001 10", "line 1: expected: TIME tap X Y"},  // far off any screen
+      {"1 touch move 0 10 nan", "line 1: expected: TIME touch down|move|up FINGER X Y"},
+      {"1 drag Aim 0 0 0 2e6", "line 1: expected: TIME drag NAME X1 Y1 X2 Y2"},
       {"1 quit now", "line 1: expected: TIME quit"},
       {"\n\n1 click \"Play", "line 3: a quote is not closed"},
       {"2 quit\n1 quit", "line 2: the time goes back (steps run in the order of their times)"},
@@ -79,8 +86,21 @@ TEST(InputScriptTest, RefusesABadLineNamingIt) {
     EXPECT_EQ(error, c.error) << c.text;
   }
   std::string error;
+  EXPECT_TRUE(InputScript::Parse("1 tap 1000000 -1000000", error)) << "a million pixels either way is allowed";
   EXPECT_FALSE(InputScript::Load("/nonexistent/script.txt", error));
-  EXPECT_EQ(error, "cannot read /nonexistent/script.txt");
+  EXPECT_EQ(error, "cannot read /nonexistent/script.txt: No such file or directory");
+  EXPECT_FALSE(InputScript::Load("/dev/zero", error)) << "an endless device is not read";
+  EXPECT_EQ(error, "cannot read /dev/zero: an input script must be a regular file, not a character device");
+}
+
+TEST(InputScriptTest, AnErrorQuotesOnlyAnExcerptOfAHugeWord) {
+  const std::string word(10'000'000, 'w');
+  for (const std::string& text : {word + " quit", "1 " + word, "1 key down " + word}) {
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(text, error));
+    EXPECT_LT(error.size(), 200u);
+    EXPECT_NE(error.find("wwww... (10000000 bytes)"), std::string::npos) << error;
+  }
 }
 
 TEST(InputScriptTest, PlaysItsStepsAsInputAtTheirTimes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,45 @@ TEST(Animator, EventsFireOncePerPass) {
         lastFrame = frame;
       }
     EXPECT_EQ(n, c.expected) << c.state << " " << c.event;
+  }
+}
+
+TEST(AnimationClip, SamplingAnyTimeGivesAKeyedOrBlendedPose) {
+  // Keys at 0.2, 0.5 and 0.8 s of a 1 s pass: chest pitch 10, 20, 30 degrees.
+  const float pitches[] = {10, 20, 30};
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (bool loop : {true, false}) {
+    AnimationClip clip;
+    clip.loop = loop;
+    for (int i = 0; i < 3; ++i) clip.keys.push_back({0.2f + 0.3f * i, Pose().Set(HumanBone::Chest, {pitches[i], 0, 0})});
+    for (float t : {nan, inf, -inf, -1.0f, -1e30f, 1e30f, 3.4e38f, 0.0f, 0.35f, 0.9f, 16777217.0f}) {
+      SCOPED_TRACE(std::string(loop ? "looping at " : "once at ") + std::to_string(t));
+      Quaternion q = clip.Sample(t)[HumanBone::Chest];
+      ASSERT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+      float pitch = glm::degrees(glm::angle(q));
+      EXPECT_GE(pitch, 10 - 0.01f);
+      EXPECT_LE(pitch, 30 + 0.01f);
+    }
+    EXPECT_NEAR(glm::degrees(glm::angle(clip.Sample(nan)[HumanBone::Chest])), 10, 0.01f) << "an undefined time is the start";
+    EXPECT_NEAR(glm::degrees(glm::angle(clip.Sample(0.35f)[HumanBone::Chest])), 15, 0.01f);
+  }
+}
+
+TEST(Animator, AHugeSpeedNeitherHangsNorBreaksThePose) {
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddState({"Loop", ChestClip("Loop", 20, 1.0f, true), 1.0f, {{0.5f, "Mid"}}});
+  for (float speed : {3.4e38f, 1e20f, std::numeric_limits<float>::infinity(), -3.4e38f}) {
+    SCOPED_TRACE(speed);
+    Harness h;
+    GameObject* rig = Rig();
+    auto* probe = rig->AddComponent<Probe>();
+    auto* anim = rig->AddComponent<Animator>(controller);
+    anim->Play("Loop");
+    anim->speed = speed;
+    h.Step(10);  // must return
+    EXPECT_NEAR(ChestPitch(anim), 20, 0.01f);
+    EXPECT_LE(probe->events.size(), 10u * 1024) << "the events of one frame are capped";
   }
 }
 

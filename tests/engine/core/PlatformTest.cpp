@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +19,21 @@ namespace {
 void WriteText(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p) << text;
+}
+std::string ReadText(const fs::path& p) { return engine::ReadFile(p, engine::FileKind::SettingsAsset).value_or(""); }
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+// A pid that no process has: a child that has ended and been reaped.
+pid_t EndedPid() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
 }
 }  // namespace
 
@@ -39,27 +57,181 @@ TEST(Platform, PreferencesSurviveARestart) {
   }
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file is left behind";
-  // A damaged file starts empty instead of failing the boot.
-  WriteText(dir / "preferences.json", "{\"ConsentGiven\": 1, ");
-  {
-    Harness h(engine::EngineDef{.dataDir = dir});
-    EXPECT_FALSE(engine::PlayerPrefs::HasKey("ConsentGiven"));
-    EXPECT_TRUE(h.log().Contains(engine::LogLevel::Warning, "unreadable"));
+  fs::remove_all(dir);
+}
+
+TEST(Platform, PreferencesThatAreNotAnObjectOfPlainValuesAreSetAsideAndStartEmpty) {
+  struct Case {
+    const char* label;
+    std::string text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"damaged text", "{\"ConsentGiven\": 1, ", "not valid JSON"},
+      {"a list of numbers", "[1, 2, 3, 4]", "not a JSON object"},
+      {"a text", "\"ConsentGiven\"", "not a JSON object"},
+      {"a nested object", R"({"ConsentGiven": 1, "Extra": {"a": 1}})", "\"Extra\" is not a number or a text"},
+      {"a list value", R"({"ConsentGiven": 1, "Extra": [1]})", "\"Extra\" is not a number or a text"},
+      {"a truth value", R"({"ConsentGiven": 1, "Extra": true})", "\"Extra\" is not a number or a text"},
+      {"more than the cap", "{\"ConsentGiven\": 1, \"Pad\": \"" + std::string(engine::MaxFileBytes(engine::FileKind::Preferences), 'x') + "\"}", "allowed for a preferences file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::path dir = engine::MakeTempFolder();
+    WriteText(dir / "preferences.json", c.text);
+    {
+      Harness h(engine::EngineDef{.dataDir = dir});
+      EXPECT_FALSE(engine::PlayerPrefs::HasKey("ConsentGiven")) << "nothing of a refused file loads";
+      EXPECT_TRUE(h.log().Contains(engine::LogLevel::Warning, "unreadable"));
+      EXPECT_TRUE(h.log().Contains(engine::LogLevel::Warning, c.why));
+      EXPECT_TRUE(h.log().Contains(engine::LogLevel::Warning, "preferences.json.unreadable"));
+      engine::PlayerPrefs::SetInt("Fresh", 1);
+    }
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"preferences.json", "preferences.json.unreadable"}));
+    EXPECT_EQ(engine::ReadFile(dir / "preferences.json.unreadable", engine::FileKind::InputScript).value(), c.text)
+        << "the refused file is kept as it was";
+    {
+      Harness h(engine::EngineDef{.dataDir = dir});
+      EXPECT_EQ(engine::PlayerPrefs::GetInt("Fresh"), 1) << "the new file loads at the next start";
+    }
+    fs::remove_all(dir);
   }
+}
+
+TEST(Platform, SetFileAsideNeverReplacesAFileKeptEarlier) {
+  fs::path dir = engine::MakeTempFolder();
+  for (const char* text : {"first", "second", "third"}) {
+    WriteText(dir / "SavedGame.json", text);
+    ASSERT_TRUE(engine::SetFileAside(dir / "SavedGame.json", "unreadable"));
+  }
+  EXPECT_EQ(ReadText(dir / "SavedGame.json.unreadable"), "first");
+  EXPECT_EQ(ReadText(dir / "SavedGame.json.unreadable-2"), "second");
+  EXPECT_EQ(ReadText(dir / "SavedGame.json.unreadable-3"), "third");
+  auto missing = engine::SetFileAside(dir / "SavedGame.json", "unreadable");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, std::errc::no_such_file_or_directory);
+  fs::remove_all(dir);
+}
+
+TEST(Platform, ReadFileReadsOnlyRegularFilesUpToTheCapOfTheirKind) {
+  fs::path dir = engine::MakeTempFolder();
+  const std::size_t cap = engine::MaxFileBytes(engine::FileKind::SaveFile);
+  WriteText(dir / "plain.json", "{}");
+  WriteText(dir / "at-cap.json", std::string(cap, ' '));
+  WriteText(dir / "over-cap.json", std::string(cap + 1, ' '));
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink("/dev/zero", dir / "link-to-zero");
+  fs::create_symlink(dir / "fifo", dir / "link-to-fifo");
+  fs::create_symlink(dir / "plain.json", dir / "link-to-plain");
+  struct Case {
+    fs::path path;
+    std::size_t size;  // when read
+    const char* error;  // when refused
+  };
+  const Case cases[] = {
+      {dir / "plain.json", 2, nullptr},
+      {dir / "at-cap.json", cap, nullptr},
+      {dir / "link-to-plain", 2, nullptr},  // a link to a plain file reads as the file
+      {dir / "over-cap.json", 0, "more than the 1 MiB allowed for a save file"},
+      {dir / "fifo", 0, "a save file must be a regular file, not a FIFO"},  // no writer: must not wait for one
+      {dir / "link-to-fifo", 0, "not a FIFO"},
+      {"/dev/zero", 0, "not a character device"},  // endless
+      {dir / "link-to-zero", 0, "not a character device"},
+      {dir / "folder", 0, "not a directory"},
+      {dir / "missing.json", 0, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    auto read = engine::ReadFile(c.path, engine::FileKind::SaveFile);
+    if (!c.error) {
+      ASSERT_TRUE(read) << read.error().message;
+      EXPECT_EQ(read->size(), c.size);
+      continue;
+    }
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().message.find(c.error), std::string::npos) << read.error().message;
+    EXPECT_NE(read.error().message.find(c.path.string()), std::string::npos) << "the error names the file";
+  }
+  EXPECT_EQ(engine::ReadFile(dir / "missing.json", engine::FileKind::SaveFile).error().code,
+            std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(engine::ReadFile(dir / "over-cap.json", engine::FileKind::SettingsAsset)) << "each kind has its own cap";
   fs::remove_all(dir);
 }
 
 TEST(Platform, AtomicWriteReplacesWholeOrReportsAnError) {
   fs::path dir = engine::MakeTempFolder();
   fs::path file = dir / "SavedGame.json";
-  EXPECT_FALSE(engine::WriteFileAtomically(file, "first"));
-  EXPECT_FALSE(engine::WriteFileAtomically(file, "second"));
-  EXPECT_EQ(engine::ReadFile(file).value(), "second");
+  EXPECT_TRUE(engine::WriteFileAtomically(file, "first"));
+  EXPECT_TRUE(engine::WriteFileAtomically(file, "second"));
+  EXPECT_EQ(ReadText(file), "second");
   auto err = engine::WriteFileAtomically(dir / "missing" / "x.json", "data");
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->find("cannot create"), std::string::npos);
-  EXPECT_EQ(engine::ReadFile(file).value(), "second");
+  ASSERT_FALSE(err);
+  EXPECT_NE(err.error().message.find("cannot create"), std::string::npos);
+  EXPECT_EQ(err.error().code, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(ReadText(file), "second");
   fs::remove_all(dir);
+}
+
+TEST(Platform, AtomicWriteNeverWritesThroughAPlantedLink) {
+  fs::path dir = engine::MakeTempFolder();
+  fs::path outside = engine::MakeTempFolder();
+  WriteText(outside / "victim", "untouched");
+  // Links at every name a counter-based temporary name could take in this process.
+  for (int n = 0; n < 256; ++n)
+    fs::create_symlink(outside / "victim",
+                       dir / (".SavedGame.json.tmp" + std::to_string(getpid()) + "_" + std::to_string(n)));
+  for (int n = 0; n < 8; ++n) ASSERT_TRUE(engine::WriteFileAtomically(dir / "SavedGame.json", "progress"));
+  EXPECT_EQ(ReadText(outside / "victim"), "untouched");
+  EXPECT_EQ(ReadText(dir / "SavedGame.json"), "progress");
+  EXPECT_EQ(Names(dir).size(), 257u) << "no temporary file is left beside the links";
+  fs::remove_all(dir);
+  fs::remove_all(outside);
+}
+
+TEST(Platform, TemporaryFilesOfKilledWritersAreRemovedAtBoot) {
+  fs::path dir = engine::MakeTempFolder();
+  const std::string dead = std::to_string(EndedPid());
+  const std::string alive = std::to_string(getppid());
+  // Left by killed writers: removed (the counter-named form of older builds too).
+  WriteText(dir / (".SavedGame.json.tmp" + dead + "_00ab12cd34ef5678"), "partial");
+  WriteText(dir / (".preferences.json.tmp" + dead + "_3"), "partial");
+  // Kept: a writer still running, files of other naming, a link, the real files.
+  const std::vector<std::string> kept = {
+      ".SavedGame.json.tmp" + alive + "_00ab12cd34ef5678",
+      ".SavedGame.json.tmp" + dead + "_notes",
+      ".link.tmp" + dead + "_1",
+      ".tmp" + dead + "_1",
+      "SavedGame.json",
+      "SavedGame.json.tmp" + dead + "_1",
+  };
+  for (const std::string& name : kept)
+    if (name != ".link.tmp" + dead + "_1") WriteText(dir / name, "keep");
+  fs::create_symlink(dir / "SavedGame.json", dir / (".link.tmp" + dead + "_1"));
+  {
+    Harness h(engine::EngineDef{.dataDir = dir});
+    EXPECT_TRUE(h.log().Contains(engine::LogLevel::Info, "Removed 2 temporary file(s)"));
+  }
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir), expected);
+  EXPECT_EQ(engine::RemoveStaleTemporaryFiles(dir), 0);
+  fs::remove_all(dir);
+}
+
+TEST(Log, ExcerptCutsLongInputWithoutSplittingACharacter) {
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string excerpt;
+  } cases[] = {
+      {"short", 40, "short"},
+      {std::string(40, 'a'), 40, std::string(40, 'a')},
+      {std::string(41, 'a'), 40, std::string(40, 'a') + "... (41 bytes)"},
+      {"ab\xc3\xa9\xc3\xa9", 3, "ab... (6 bytes)"},  // "abéé": the cut falls inside the first é
+      {"ab\xc3\xa9\xc3\xa9", 4, "ab\xc3\xa9... (6 bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::Excerpt(c.text, c.max), c.excerpt) << c.text;
 }
 
 TEST(Platform, Sha256KnownValues) {
@@ -108,18 +280,27 @@ TEST(Platform, OpenURLSpawnsTheOpenerWithTheAddressAsOneArgument) {
   setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
 
   Harness h;
+  // Refused before anything is spawned: only web addresses go to the opener.
+  for (const char* refused : {"--help", "https://example.com/a b", "", "file:///etc/passwd", "FILE:/etc/passwd",
+                              "javascript:alert(1)", "mailto:a@example.com", "httpx://example.com", "http",
+                              "https", "/usr/bin/xterm", "smb://host/share"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(engine::Application::OpenURL(refused));
+  }
   EXPECT_TRUE(engine::Application::OpenURL("https://example.com/app?id=1&x=$(touch%20pwned)"));
-  EXPECT_FALSE(engine::Application::OpenURL("--help"));
-  EXPECT_FALSE(engine::Application::OpenURL("https://example.com/a b"));
-  EXPECT_FALSE(engine::Application::OpenURL(""));
 
   std::string text;
   for (int i = 0; i < 200 && text.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    text = engine::ReadFile(record).value_or("");
+    text = ReadText(record);
+  }
+  EXPECT_TRUE(engine::Application::OpenURL("HTTP://example.com/b")) << "the scheme is not case-sensitive";
+  for (int i = 0; i < 200 && text.find("/b") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    text = ReadText(record);
   }
   setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_EQ(text, "1|https://example.com/app?id=1&x=$(touch%20pwned)\n");
+  EXPECT_EQ(text, "1|https://example.com/app?id=1&x=$(touch%20pwned)\n1|HTTP://example.com/b\n");
   EXPECT_FALSE(fs::exists(bin / "pwned"));
   fs::remove_all(bin);
 }
@@ -133,4 +314,55 @@ TEST(Platform, ApplicationFacts) {
   engine::Application::Quit();
   h.engine().Run(-1);  // returns at once: quit was asked for
   EXPECT_TRUE(engine::Application::IsQuitRequested());
+}
+
+namespace {
+// A PNG that is only a signature and a header claiming the size: enough for the header
+// check, nothing to decode.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  auto be32 = [&png](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(char((v >> shift) & 0xff));
+  };
+  be32(13);
+  png += "IHDR";
+  be32(width);
+  be32(height);
+  png += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
+  be32(0);  // checksum, not checked by the decoder
+  return png;
+}
+}  // namespace
+
+TEST(Platform, PicturesDecodeWithinTheSizeCapsReadFromTheHeader) {
+  const unsigned char rgba[2 * 3 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                         1,   2, 3, 4,   5, 6,   7, 8,   9, 10, 11, 12};
+  std::string png;
+  auto append = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<char*>(data), size); };
+  ASSERT_TRUE(stbi_write_png_to_func(append, &png, 3, 2, 4, rgba, 3 * 4));
+  auto pic = engine::DecodePicture(png.data(), png.size());
+  ASSERT_TRUE(pic) << pic.error().message;
+  EXPECT_EQ((*pic)->width, 3);
+  EXPECT_EQ((*pic)->height, 2);
+  EXPECT_EQ((*pic)->rgba, std::vector<std::uint8_t>(std::begin(rgba), std::end(rgba)));
+
+  struct Case {
+    std::uint32_t width, height;
+    const char* error;
+  };
+  const Case cases[] = {
+      {16000, 16000, "16000x16000 pixels is more than"},  // 1 GiB of RGBA from a few bytes
+      {engine::kMaxPictureSide + 1, 1, "is more than"},
+      {4096, 4097, "is more than"},
+      {4096, 4096, "damaged"},  // within the caps: decoding is tried (and fails on no data)
+      {engine::kMaxPictureSide, 2048, "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::string bytes = PngHeader(c.width, c.height);
+    auto refused = engine::DecodePicture(bytes.data(), bytes.size());
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find(c.error), std::string::npos) << refused.error().message;
+  }
+  EXPECT_FALSE(engine::DecodePicture("not a picture", 13));
 }

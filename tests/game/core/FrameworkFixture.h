@@ -33,7 +33,7 @@ class FrameworkTest : public ::testing::Test {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
-  static std::string ReadText(const std::filesystem::path& path) { return engine::ReadFile(path).value_or(""); }
+  static std::string ReadText(const std::filesystem::path& path) { return engine::ReadFile(path, engine::FileKind::SaveFile).value_or(""); }
 
   std::unique_ptr<engine::Harness> harness;
 };

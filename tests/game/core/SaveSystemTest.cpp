@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -225,8 +228,55 @@ TEST_F(SaveSystemTest, AFailedWriteIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(std::filesystem::is_directory(SavePath() / "occupied"));
   for (const auto& entry : std::filesystem::directory_iterator(SavePath().parent_path()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
-  LMR_SaveSystem::LoadProgress();  // unreadable: reset path, which cannot write either, and no crash
-  EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, kModified));
+  // Unreadable: the folder is set aside (nothing is deleted) and a fresh file takes its place.
+  LMR_SaveSystem::LoadProgress();
+  EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "the save file could not be read"));
+  EXPECT_TRUE(std::filesystem::is_directory(SavePath().string() + ".unreadable/occupied"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(SavePath()));
+}
+
+TEST_F(SaveSystemTest, AnUnreadableSaveFileIsKeptAsideBeforeAFreshOneReplacesIt) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> make;  // puts the unreadable file in place
+    std::string kept;                                        // its bytes once set aside, for plain files
+  };
+  const std::string oversized(engine::MaxFileBytes(engine::FileKind::SaveFile) + 1, ' ');
+  std::vector<Case> cases = {
+      {"a folder", [](const auto& p) { std::filesystem::create_directories(p / "inside"); }, ""},
+      {"a FIFO", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, ""},
+      {"a link to an endless device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }, ""},
+      {"more than the cap", [&](const auto& p) { WriteText(p, oversized); }, oversized},
+  };
+  if (geteuid() != 0)  // root reads whatever the permissions say
+    cases.push_back({"no read permission", [](const auto& p) {
+                       WriteText(p, "{\"Coins\": 350}");
+                       std::filesystem::permissions(p, std::filesystem::perms::none);
+                     },
+                     "{\"Coins\": 350}"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Boot();
+    const std::filesystem::path path = SavePath();
+    const std::filesystem::path aside = path.string() + ".unreadable";
+    c.make(path);
+    LoadAsNextStart();
+    ExpectDefaultProgress();
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "the save file could not be read"));
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "it was kept as " + aside.string()));
+    EXPECT_FALSE(log().Contains(kModified)) << "an unreadable file says nothing about its content";
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) << "kept beside the new file";
+    if (!c.kept.empty()) {
+      EXPECT_EQ(std::filesystem::file_size(aside), c.kept.size());
+    }
+    // The fresh file is a plain save that the next start loads.
+    SaveData::Instance->Coins = 20;
+    LMR_SaveSystem::SaveProgress();
+    LoadAsNextStart();
+    EXPECT_EQ(SaveData::Instance->Coins, 20);
+    EXPECT_FALSE(log().Contains(engine::LogLevel::Warning, "could not be read"));
+  }
 }
 
 TEST_F(SaveSystemTest, SavingWithoutARecordWritesNothing) {

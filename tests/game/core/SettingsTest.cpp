@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -111,6 +112,33 @@ TEST_F(SettingsTest, MissingOrBrokenAssetGivesTheDefaultsSilently) {
     ExpectDefaults(LMRSettings::Instance());
     EXPECT_TRUE(log().Lines().empty()) << text;
     LMRSettings::ResetInstance();
+  }
+}
+
+TEST_F(SettingsTest, TimeScalesAndSpeedsOutOfRangeKeepTheirDefaultsWithAWarning) {
+  struct Case {
+    const char* value;
+    bool used;
+  };
+  const Case cases[] = {
+      {"3.4e38", false}, {"1e39", false}, {"-1", false}, {"-0.5", false}, {"100.5", false},
+      {"0", true},       {"2.5", true},    {"100", true},
+  };
+  const std::pair<const char*, float LMRSettings::*> members[] = {{"DefaultTimeScale", &LMRSettings::DefaultTimeScale},
+                                                                  {"PauseTimeScale", &LMRSettings::PauseTimeScale},
+                                                                  {"FadeSpeed", &LMRSettings::FadeSpeed}};
+  const LMRSettings defaults;
+  for (const auto& [member, field] : members) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(member) + " " + c.value);
+      BootWithAsset(std::string("{\"ProjectID\": 7, \"") + member + "\": " + c.value + "}");
+      log().Clear();
+      const LMRSettings& s = LMRSettings::Instance();
+      EXPECT_EQ(s.ProjectID, 7) << "the rest of the asset still loads";
+      EXPECT_FLOAT_EQ(s.*field, c.used ? std::stof(c.value) : defaults.*field);
+      EXPECT_EQ(log().Contains(engine::LogLevel::Warning, std::string("\"") + member + "\" is"), !c.used);
+      LMRSettings::ResetInstance();
+    }
   }
 }
 
