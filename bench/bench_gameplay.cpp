@@ -3,12 +3,15 @@
 // and firing), the islands drifting past, the gunmen's bullets and 20 of the gunner's
 // bullets in flight, the HUD with the aim assist's markers, the level flow and the
 // spawner. The frame is everything but drawing: logic, one physics step with its
-// collision callbacks, animation; there is no render device headless.
+// collision callbacks, animation; there is no render device headless. A second fight
+// brings 50 units (the level's 11 and 39 more from the spawner's own templates) to show
+// what grows with their number. Both report the heap allocations of a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "content/Content.h"
 #include "content/gameplay/GameplayContent.h"
 #include "engine/core/Log.h"
@@ -21,6 +24,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/core/GameManager.h"
 #include "game/gameplay/AI_BoatController.h"
+#include "game/gameplay/AI_Controller.h"
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/LevelDriver.h"
 
@@ -72,7 +76,9 @@ int LiveUnits() {
   return n;
 }
 
-void BM_LevelTenFightFrame(benchmark::State& state) {
+// The level-10 fight of 11 live units with the gunner's bullet stream, or null after
+// reporting why it could not be set up.
+std::unique_ptr<Harness> LevelTenFight(benchmark::State& state) {
   Log::SetEchoToStderr(false);
   // The first seed whose level 10 brings 11 units (the count is drawn at the restart).
   std::unique_ptr<Harness> h;
@@ -90,7 +96,7 @@ void BM_LevelTenFightFrame(benchmark::State& state) {
   }
   if (!LevelDriver::Level() || LevelDriver::Level()->NumOfAIUnit != kUnits) {
     state.SkipWithError("no seed gives a level 10 of 11 units");
-    return;
+    return nullptr;
   }
   // Fire released: the gunner stays in cover, so nobody dies while every unit comes in
   // (one each 4 to 7 s) and takes its lane.
@@ -101,30 +107,77 @@ void BM_LevelTenFightFrame(benchmark::State& state) {
   h->RunSeconds(8);  // the last one crosses and turns
   if (LiveUnits() != kUnits) {
     state.SkipWithError("the fight did not reach 11 live units");
-    return;
+    return nullptr;
   }
   auto* stream = GameObject::Create("Bullet Stream")->AddComponent<BulletStream>();
   if (const Template* t = Resources::LoadTemplate(content::gameplay::kPlayerBulletPath)) stream->bullet = *t;
   h->RunSeconds(1);
+  return h;
+}
 
-  for (auto _ : state) h->engine().RunFrame();
+// One more unit from the spawner's templates at one of its spawn points, set up as the
+// spawner sets up its own (under the spawner, reporting to it, a gunman of drawn skill).
+void SpawnUnit(GamePlay& level, int index) {
+  if (level.AI_Unit.empty() || level.SpawnPoint.empty()) return;
+  const Template& unit = level.AI_Unit[std::size_t(index) % level.AI_Unit.size()];
+  GameObject* at = level.SpawnPoint[std::size_t(index) % level.SpawnPoint.size()].Get();
+  if (!at) return;
+  Vector3 p = at->transform()->position();
+  GameObject* copy = Instantiate(unit, {p.x, 0.1f, p.z}, at->transform()->rotation());
+  if (!copy) return;
+  copy->transform()->SetParent(level.transform(), true);
+  if (auto* boat = copy->GetComponent<AI_BoatController>()) boat->GamePlayRef = level.gameObject();
+  if (auto* gunman = copy->GetComponentInChildren<AI_Controller>()) gunman->SmartAI = GamePlay::RandomBool();
+}
+
+// Runs the frames and reports the frame's counters.
+void MeasureFrames(benchmark::State& state, Harness& h) {
+  std::uint64_t allocations = bench::AllocationCount();
+  for (auto _ : state) h.engine().RunFrame();
+  allocations = bench::AllocationCount() - allocations;
 
   int enemyBullets = 0, islands = 0;
-  for (const auto& o : h->engine().Objects()) {
+  for (const auto& o : h.engine().Objects()) {
     if (!o->IsAlive()) continue;
     enemyBullets += o->name() == "Enemy Bullet";
     for (std::string_view path : content::gameplay::kIslandPaths)
       islands += path.substr(path.rfind('/') + 1) == o->name();
   }
+  state.counters["allocations"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
   state.counters["units"] = LiveUnits();
   state.counters["islands"] = islands;
   state.counters["player_bullets"] = kPlayerBullets;
   state.counters["enemy_bullets_at_end"] = enemyBullets;
-  state.counters["objects"] = double(h->engine().Objects().size());
+  state.counters["objects"] = double(h.engine().Objects().size());
+}
+
+void BM_LevelTenFightFrame(benchmark::State& state) {
+  std::unique_ptr<Harness> h = LevelTenFight(state);
+  if (h) MeasureFrames(state, *h);
+}
+
+// The same fight grown to 50 units: the others come in two a second, alternating over
+// the spawn points, and all have crossed and turned into the lanes before measuring.
+void BM_FiftyUnitFightFrame(benchmark::State& state) {
+  constexpr int kManyUnits = 50;
+  std::unique_ptr<Harness> h = LevelTenFight(state);
+  if (!h) return;
+  GamePlay* level = LevelDriver::Level();
+  for (int i = kUnits; i < kManyUnits; ++i) {
+    SpawnUnit(*level, i);
+    h->RunSeconds(0.5);
+  }
+  h->RunSeconds(8);
+  if (LiveUnits() != kManyUnits) {
+    state.SkipWithError("the fight did not reach 50 live units");
+    return;
+  }
+  MeasureFrames(state, *h);
 }
 
 }  // namespace
 
 BENCHMARK(BM_LevelTenFightFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_FiftyUnitFightFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();
