@@ -187,7 +187,9 @@ void BuildWorld() {
   camObj->transform()->LookAt(Vector3{0, 1.2f, 14});
 
   GameObject* sea = GameObject::Create("Sea");
+  auto* waves = sea->AddComponent<WaterVolume>();  // the waves, drawn by the surface
   WaterSurface* water = sea->AddComponent<WaterSurface>();
+  water->water = waves;
   water->size = 260;
   water->cellSize = 3.25f;
   water->Follow(camObj->transform());

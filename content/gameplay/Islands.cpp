@@ -1,7 +1,9 @@
 // Island templates: sand, grass and rock with palms and boulders. They are modelled ten
 // times too large, as the island spawner shrinks each copy to a tenth; the root stands
 // at the waterline (y = 0), which the spawner keeps.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "content/gameplay/GameplayContent.h"
 #include "content/gameplay/GameplayParts.h"
@@ -46,20 +48,33 @@ const IslandSpec& Layout(int index) {
   return islands[index];
 }
 
-GameObject* BuildIsland(int index) {
-  const IslandSpec& island = Layout(index);
+// An island's meshes, built once when its template is registered: every copy the
+// spawner makes draws the same ones.
+struct IslandMeshes {
+  std::shared_ptr<engine::Mesh> island;
+  std::vector<std::shared_ptr<engine::Mesh>> palms;  // one per palm spot
+  std::shared_ptr<engine::Mesh> rock;                // the unit boulder, scaled per spot
+};
+
+IslandMeshes BuildMeshes(const IslandSpec& island) {
+  IslandMeshes m{engine::Meshes::Island(island.shape), {}, engine::Meshes::Sphere(0.5f, 6, 4)};
+  int n = 0;
+  for (const PalmSpot& p : island.palms)
+    m.palms.push_back(engine::Meshes::Palm({.height = p.height, .lean = p.height * 0.14f, .fronds = 7,
+                                            .seed = std::uint32_t(island.shape.seed * 10 + ++n)}));
+  return m;
+}
+
+GameObject* BuildIsland(const IslandSpec& island, const IslandMeshes& meshes) {
   GameObject* root = GameObject::Create(island.name);
-  AddMesh(root, engine::Meshes::Island(island.shape), {Materials::Sand(), Materials::Grass(), Materials::Rock()});
+  AddMesh(root, meshes.island, {Materials::Sand(), Materials::Grass(), Materials::Rock()});
   int n = 0;
   for (const PalmSpot& p : island.palms) {
     GameObject* palm = GameObject::Create("Palm " + std::to_string(++n));
     palm->transform()->SetParent(root->transform(), false);
     palm->transform()->SetLocalPosition(p.at);
     palm->transform()->SetLocalEulerAngles({0, p.yawDegrees, 0});
-    AddMesh(palm,
-            engine::Meshes::Palm({.height = p.height, .lean = p.height * 0.14f, .fronds = 7,
-                                  .seed = std::uint32_t(island.shape.seed * 10 + n)}),
-            {Materials::Trunk(), Materials::Fronds()});
+    AddMesh(palm, meshes.palms[std::size_t(n - 1)], {Materials::Trunk(), Materials::Fronds()});
   }
   n = 0;
   for (const RockSpot& r : island.rocks) {
@@ -68,7 +83,7 @@ GameObject* BuildIsland(int index) {
     rock->transform()->SetLocalPosition(r.at);
     rock->transform()->SetLocalEulerAngles({float(17 * n), float(53 * n), float(11 * n)});
     rock->transform()->SetLocalScale(r.size);
-    AddMesh(rock, engine::Meshes::Sphere(0.5f, 6, 4), Materials::Rock());
+    AddMesh(rock, meshes.rock, Materials::Rock());
   }
   return root;
 }
@@ -76,8 +91,11 @@ GameObject* BuildIsland(int index) {
 }  // namespace
 
 void RegisterIslands() {
-  for (int i = 0; i < int(std::size(kIslandPaths)); ++i)
-    engine::Resources::RegisterTemplate(std::string(kIslandPaths[i]), [i] { return BuildIsland(i); });
+  for (int i = 0; i < int(std::size(kIslandPaths)); ++i) {
+    const IslandSpec& island = Layout(i);
+    engine::Resources::RegisterTemplate(std::string(kIslandPaths[i]),
+                                        [&island, meshes = BuildMeshes(island)] { return BuildIsland(island, meshes); });
+  }
 }
 
 }  // namespace content::gameplay

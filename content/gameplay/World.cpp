@@ -109,8 +109,8 @@ GameObject* BuildSun(GameObject* world) {
   return sun;
 }
 
-// The physics water (moved along z by the boat) and the drawn sea (following a point
-// astern of the boat in whole cells). Both hold the same default wave field.
+// The physics water (moved along z by the boat), which holds the wave field, and the
+// drawn sea (following a point astern of the boat in whole cells), which draws it.
 GameObject* BuildWater(GameObject* world) {
   GameObject* water = Child(world, "Water Volume", {kPlayerLaneX, 0, 0});
   water->SetTag("Water Volume");
@@ -118,9 +118,10 @@ GameObject* BuildWater(GameObject* world) {
   return water;
 }
 
-void BuildSea(GameObject* world, GameObject* seaCentre) {
+void BuildSea(GameObject* world, GameObject* water, GameObject* seaCentre) {
   GameObject* sea = Child(world, "Sea", {kPlayerLaneX, 0, 0});
   auto* surface = sea->AddComponent<engine::WaterSurface>();
+  surface->water = water->GetComponent<engine::WaterVolume>();
   surface->size = 260;
   surface->cellSize = 3.25f;
   surface->deepColor = Rgb(10, 66, 120);
@@ -252,7 +253,7 @@ GameObject* BuildWorld(const WorldRefs& hud) {
   follow->smoothing = 0;
 
   GameObject* seaCentre = Child(anchor, "Sea Centre", {0, 0, 60});
-  BuildSea(world, seaCentre);
+  BuildSea(world, water, seaCentre);
 
   GameObject* camera = Child(world, "Player Camera", {kPlayerLaneX + kCameraOffset.x, kCameraOffset.y, kCameraOffset.z});
   camera->SetTag("Player Camera");

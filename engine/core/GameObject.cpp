@@ -9,7 +9,44 @@ namespace engine {
 
 namespace {
 int g_nextInstanceId = 1;
+
+// The objects of each tag but "Untagged", in creation order (instance ids grow with
+// creation, and an engine keeps its objects in creation order). Tags are few, so a
+// list searched by name serves.
+struct TaggedObjects {
+  std::string tag;
+  std::vector<GameObject*> objects;
+};
+std::vector<TaggedObjects>& TagIndex() {
+  // Never destroyed: objects outliving static destruction still unindex themselves.
+  static auto* index = new std::vector<TaggedObjects>();
+  return *index;
 }
+constexpr std::string_view kUntagged = "Untagged";
+
+std::vector<GameObject*>* TaggedList(std::string_view tag) {
+  for (TaggedObjects& t : TagIndex())
+    if (t.tag == tag) return &t.objects;
+  return nullptr;
+}
+
+bool ByCreation(const GameObject* a, const GameObject* b) { return a->GetInstanceID() < b->GetInstanceID(); }
+
+void Unindex(GameObject* o) {
+  if (o->tag() == kUntagged) return;
+  if (std::vector<GameObject*>* list = TaggedList(o->tag())) {
+    auto at = std::lower_bound(list->begin(), list->end(), o, ByCreation);
+    if (at != list->end() && *at == o) list->erase(at);
+  }
+}
+
+void Index(GameObject* o) {
+  if (o->tag() == kUntagged) return;
+  std::vector<GameObject*>* list = TaggedList(o->tag());
+  if (!list) list = &TagIndex().emplace_back(TaggedObjects{o->tag(), {}}).objects;
+  list->insert(std::upper_bound(list->begin(), list->end(), o, ByCreation), o);
+}
+}  // namespace
 
 Object::Object() : id_(g_nextInstanceId++) {}
 
@@ -34,6 +71,7 @@ void Transform::MarkDirty() {
 
 void Transform::Detach() {
   if (!parent_) return;
+  ++hierarchyVersion_;
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
@@ -51,6 +89,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Detach();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  ++hierarchyVersion_;
   if (worldPositionStays) {
     Quaternion parentRot = parent_ ? parent_->rotation() : QuaternionIdentity();
     Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3(1);
@@ -200,7 +239,17 @@ void Component::StopAllRoutines() {
 
 // [SECTION] GameObject
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+GameObject::GameObject(std::string name)
+    : name_(std::move(name)), engine_(Engine::HasCurrent() ? &Engine::Current() : nullptr) {}
+
+GameObject::~GameObject() { Unindex(this); }
+
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  Unindex(this);
+  tag_ = std::move(tag);
+  Index(this);
+}
 
 GameObject* GameObject::Create(std::string name) { return Engine::Current().CreateObject(std::move(name)); }
 
@@ -230,16 +279,35 @@ GameObject* GameObject::Find(std::string_view name) {
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
-  for (const auto& o : Engine::Current().Objects())
-    if (o->IsAlive() && !o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+  const Engine* engine = &Engine::Current();
+  if (tag == kUntagged) {
+    for (const auto& o : engine->Objects())
+      if (o->Findable() && o->tag_ == tag) return o.get();
+    return nullptr;
+  }
+  if (const std::vector<GameObject*>* list = TaggedList(tag))
+    for (GameObject* o : *list)
+      if (o->engine_ == engine && o->Findable()) return o;
   return nullptr;
 }
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
   std::vector<GameObject*> out;
-  for (const auto& o : Engine::Current().Objects())
-    if (o->IsAlive() && !o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+  FindGameObjectsWithTag(tag, out);
   return out;
+}
+
+void GameObject::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) {
+  out.clear();
+  const Engine* engine = &Engine::Current();
+  if (tag == kUntagged) {
+    for (const auto& o : engine->Objects())
+      if (o->Findable() && o->tag_ == tag) out.push_back(o.get());
+    return;
+  }
+  if (const std::vector<GameObject*>* list = TaggedList(tag))
+    for (GameObject* o : *list)
+      if (o->engine_ == engine && o->Findable()) out.push_back(o);
 }
 
 // [SECTION] Destruction

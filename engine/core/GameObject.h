@@ -8,6 +8,7 @@
 // OnEnable at every enabling; OnStart before its first frame. Disabled components and
 // components of inactive objects get no callbacks. Deactivating an object stops the
 // routines of its components; disabling a component leaves them running.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ class Transform {
   // A descendant by name, or a path of names "a/b/c" below this transform.
   Transform* Find(std::string_view nameOrPath) const;
   bool IsChildOf(const Transform* ancestor) const;  // true for itself
+  // Counts every change of any transform's parent in the process (a new parent, or
+  // leaving one when destroyed): a system that derives something from the hierarchy
+  // (a body's ancestors) recomputes it only when this has moved on.
+  static std::uint64_t HierarchyVersion() { return hierarchyVersion_; }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling();
@@ -98,6 +103,7 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   mutable Matrix4 world_{1.0f};
   mutable bool dirty_ = true;
+  static inline std::uint64_t hierarchyVersion_ = 0;
 };
 
 // What a collision-stay callback receives: the other object of the touching pair.
@@ -182,11 +188,12 @@ class GameObject final : public Object {
  public:
   // Creates an object at the origin in the active scene (or in the scene being built).
   static GameObject* Create(std::string name = "GameObject");
+  ~GameObject() override;
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
@@ -252,11 +259,15 @@ class GameObject final : public Object {
   static GameObject* FindWithTag(std::string_view tag);
   // In creation order.
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+  // The same into `out` (cleared first), which keeps its storage from call to call.
+  static void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out);
 
  private:
   friend class Engine;
   friend class Transform;
   explicit GameObject(std::string name);
+  // A tagged object is found through the index of its tag; "Untagged" ones by a scan.
+  bool Findable() const { return IsAlive() && !destroying_ && activeInHierarchy_; }
   void Attach(std::unique_ptr<Component> c);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -267,6 +278,7 @@ class GameObject final : public Object {
 
   std::string name_;
   std::string tag_ = "Untagged";
+  Engine* engine_;  // the engine that made it (the current one at creation)
   int layer_ = 0;
   int scene_ = 0;
   bool activeSelf_ = true;

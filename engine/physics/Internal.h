@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct BodyState {
   Vector3 stepStartPosition{0, 0, 0};
   float appliedDrag = -1, appliedAngularDrag = -1, appliedDt = -1;
   std::vector<JointState*> joints;
+  bool jointed = false;  // a wanted joint holds it (worked out by SyncBodies)
 };
 
 struct WorldImpl {
@@ -84,6 +86,9 @@ struct WorldImpl {
   // [SECTION] Stepping
   // Binds new colliders, rebuilds changed bodies, joints and filters.
   void SyncStructure();
+  // Objects to Bullet before a step: owners that the hierarchy changed, layers,
+  // structure, then every body's and static's placement and the forces.
+  void SyncTransforms(float dt);
   void Step(float dt);
 
   bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, LayerMask mask);
@@ -101,8 +106,22 @@ struct WorldImpl {
   void SyncStatic(ColliderState* cs);
   void RemoveStatic(ColliderState* cs);
   void DestroyConstraint(JointState* js);
+  // SyncStructure's steps, in order.
+  void ResetFilters();
+  void BindColliders();
   void SyncJoints();
-  void SyncTransforms(float dt);
+  void SyncBodies();
+  void SyncStatics();
+  void AddConstraints();
+  void BuildConstraint(JointState* js);
+  // SyncTransforms' steps, in order.
+  void RecheckOwners();
+  void FollowLayers();
+  void PlaceBody(BodyState* bs);
+  void PlaceCompoundChildren(BodyState* bs);
+  void ApplyForces(BodyState* bs, float dt);
+  void PlaceStatics();
+  void SortWriteOrder();
   void WriteBack();
   void CollectContacts();
   void DispatchContacts();
@@ -125,6 +144,11 @@ struct WorldImpl {
   Vector3 gravity{0, -9.81f, 0};
   bool structureDirty = true;
   bool filtersDirty = false;
+  // Transform::HierarchyVersion() when owners were last checked and the write order
+  // last sorted; writeOrderDirty: the body set changed since.
+  std::uint64_t ownersCheckedAt = ~std::uint64_t(0);
+  std::uint64_t writeOrderSortedAt = ~std::uint64_t(0);
+  bool writeOrderDirty = true;
 
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;
@@ -138,6 +162,7 @@ struct WorldImpl {
     Vector3 velocityA, velocityB;
   };
   std::vector<Contact> contacts;
+  std::vector<Contact> dispatching;  // the list being delivered (storage kept between steps)
 };
 
 }  // namespace engine::physics_detail

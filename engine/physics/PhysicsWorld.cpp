@@ -143,6 +143,7 @@ void WorldImpl::AddBody(Rigidbody* rb) {
   bs->body->setAngularVelocity(ToBt(rb->pendingAngularVelocity_));
   rb->state_ = bs.get();
   bodies.push_back(std::move(bs));
+  writeOrderDirty = true;
   // Colliders below this body may have belonged to an ancestor's body or been static.
   for (auto& cs : colliders)
     if (cs->bound && cs->component->transform()->IsChildOf(rb->transform())) cs->bound = false;
@@ -484,194 +485,251 @@ void WorldImpl::SyncJoints() {
 void WorldImpl::SyncStructure() {
   if (!structureDirty && !filtersDirty) return;
   structureDirty = false;
-  if (filtersDirty) {
-    filtersDirty = false;
-    for (auto& bs : bodies) bs->rebuild = true;
-    for (auto& cs : colliders)
-      if (cs->staticInWorld) {
-        world->removeCollisionObject(cs->staticObject.get());
-        cs->staticInWorld = false;
-      }
-  }
+  if (filtersDirty) ResetFilters();
+  BindColliders();
+  SyncJoints();
+  SyncBodies();
+  SyncStatics();
+  AddConstraints();
+}
+
+// Changed layer filters: every body is rebuilt and every static re-added with the new masks.
+void WorldImpl::ResetFilters() {
+  filtersDirty = false;
+  for (auto& bs : bodies) bs->rebuild = true;
+  for (auto& cs : colliders)
+    if (cs->staticInWorld) {
+      world->removeCollisionObject(cs->staticObject.get());
+      cs->staticInWorld = false;
+    }
+}
+
+void WorldImpl::BindColliders() {
   for (auto& cs : colliders)
     if (!cs->bound) Bind(cs.get());
-  SyncJoints();
+}
+
+// Rebuilds what changed and puts each body in the world while it has colliders, is
+// dynamic or is held by a wanted joint.
+void WorldImpl::SyncBodies() {
+  for (auto& bs : bodies) bs->jointed = false;
+  for (auto& js : joints)
+    if (js->wanted) {
+      js->a->jointed = true;
+      if (js->b) js->b->jointed = true;
+    }
   for (auto& bsp : bodies) {
     BodyState* bs = bsp.get();
-    bool jointed = std::any_of(joints.begin(), joints.end(), [bs](const std::unique_ptr<JointState>& js) {
-      return js->wanted && (js->a == bs || js->b == bs);
-    });
-    bool want = !bs->component->isKinematic() || !bs->colliders.empty() || jointed;
+    bool want = !bs->component->isKinematic() || !bs->colliders.empty() || bs->jointed;
     if (bs->rebuild) RebuildBody(bs);
     UpdateMembership(bs, want);
   }
+}
+
+void WorldImpl::SyncStatics() {
   for (auto& cs : colliders)
     if (!cs->owner) SyncStatic(cs.get());
+}
 
-  // Constraints whose bodies are both in the world.
+// Constraints whose bodies are both in the world.
+void WorldImpl::AddConstraints() {
   for (auto& jsp : joints) {
     JointState* js = jsp.get();
     if (!js->wanted || !js->a->inWorld || (js->b && !js->b->inWorld)) continue;
-    if (!js->constraint) {
-      const Joint* j = js->component;
-      const JointDef& d = j->def_;
-      btTransform fa = ToBt(j->anchorInOwn_, j->basisInOwn_);
-      btTransform fb = ToBt(j->anchorInConnected_, j->basisInConnected_);
-      btRigidBody& ra = *js->a->body;
-      btRigidBody& rbB = js->b ? *js->b->body : btTypedConstraint::getFixedBody();
-      switch (d.type) {
-        case JointType::Point:
-          js->constraint = std::make_unique<btPoint2PointConstraint>(ra, rbB, fa.getOrigin(), fb.getOrigin());
-          break;
-        case JointType::Hinge: {
-          auto h = std::make_unique<btHingeConstraint>(ra, rbB, fa, fb, false);
-          h->setLimit(glm::radians(d.lowAngleDegrees), glm::radians(d.highAngleDegrees));
-          js->constraint = std::move(h);
-          break;
-        }
-        case JointType::ConeTwist: {
-          auto c = std::make_unique<btConeTwistConstraint>(ra, rbB, fa, fb);
-          float swing = glm::radians(d.swingLimitDegrees);
-          c->setLimit(swing, swing, glm::radians(d.twistLimitDegrees));
-          js->constraint = std::move(c);
-          break;
-        }
-      }
-      js->a->joints.push_back(js);
-      if (js->b) js->b->joints.push_back(js);
+    if (!js->constraint) BuildConstraint(js);
+    if (js->inWorld) continue;
+    world->addConstraint(js->constraint.get(), !js->component->def_.enableCollision);
+    js->inWorld = true;
+    if (!js->component->def_.enableCollision && js->b) {
+      // A pair found before the joint existed would keep its contacts.
+      btBroadphaseProxy* pa = js->a->body->getBroadphaseHandle();
+      btBroadphaseProxy* pb = js->b->body->getBroadphaseHandle();
+      if (pa && pb) world->getPairCache()->removeOverlappingPair(pa, pb, dispatcher.get());
     }
-    if (!js->inWorld) {
-      world->addConstraint(js->constraint.get(), !js->component->def_.enableCollision);
-      js->inWorld = true;
-      if (!js->component->def_.enableCollision && js->b) {
-        // A pair found before the joint existed would keep its contacts.
-        btBroadphaseProxy* pa = js->a->body->getBroadphaseHandle();
-        btBroadphaseProxy* pb = js->b->body->getBroadphaseHandle();
-        if (pa && pb) world->getPairCache()->removeOverlappingPair(pa, pb, dispatcher.get());
-      }
-      js->a->body->activate(true);
-      if (js->b) js->b->body->activate(true);
+    js->a->body->activate(true);
+    if (js->b) js->b->body->activate(true);
+  }
+}
+
+void WorldImpl::BuildConstraint(JointState* js) {
+  const Joint* j = js->component;
+  const JointDef& d = j->def_;
+  btTransform fa = ToBt(j->anchorInOwn_, j->basisInOwn_);
+  btTransform fb = ToBt(j->anchorInConnected_, j->basisInConnected_);
+  btRigidBody& ra = *js->a->body;
+  btRigidBody& rbB = js->b ? *js->b->body : btTypedConstraint::getFixedBody();
+  switch (d.type) {
+    case JointType::Point:
+      js->constraint = std::make_unique<btPoint2PointConstraint>(ra, rbB, fa.getOrigin(), fb.getOrigin());
+      break;
+    case JointType::Hinge: {
+      auto h = std::make_unique<btHingeConstraint>(ra, rbB, fa, fb, false);
+      h->setLimit(glm::radians(d.lowAngleDegrees), glm::radians(d.highAngleDegrees));
+      js->constraint = std::move(h);
+      break;
+    }
+    case JointType::ConeTwist: {
+      auto c = std::make_unique<btConeTwistConstraint>(ra, rbB, fa, fb);
+      float swing = glm::radians(d.swingLimitDegrees);
+      c->setLimit(swing, swing, glm::radians(d.twistLimitDegrees));
+      js->constraint = std::move(c);
+      break;
     }
   }
+  js->a->joints.push_back(js);
+  if (js->b) js->b->joints.push_back(js);
 }
 
 // [SECTION] Step
 
 void WorldImpl::SyncTransforms(float dt) {
-  // Colliders whose owner may have changed with the hierarchy: children of a body
-  // that left its subtree or gained a body in between, statics under a new body.
+  RecheckOwners();
+  for (auto& csp : colliders) {
+    ColliderState* cs = csp.get();
+    if (cs->bound && Moved(cs->component->transform()->lossyScale(), cs->builtScale)) MarkColliderDirty(cs);
+    if (!cs->bound) structureDirty = true;
+  }
+  FollowLayers();
+  SyncStructure();
+  for (auto& bsp : bodies) {
+    BodyState* bs = bsp.get();
+    if (!bs->inWorld) continue;
+    PlaceBody(bs);
+    if (bs->compound) PlaceCompoundChildren(bs);
+    ApplyForces(bs, dt);
+  }
+  PlaceStatics();
+}
+
+// Colliders whose owner may have changed with the hierarchy: children of a body that
+// left its subtree or gained a body in between, statics now under a body. Bodies coming
+// and going unbind their colliders themselves, so only a changed hierarchy needs this.
+void WorldImpl::RecheckOwners() {
+  const std::uint64_t version = Transform::HierarchyVersion();
+  if (version == ownersCheckedAt) return;
+  ownersCheckedAt = version;
   for (auto& csp : colliders) {
     ColliderState* cs = csp.get();
     Collider* c = cs->component;
-    if (cs->owner) {
-      const Transform* bodyT = cs->owner->component->transform();
-      const Transform* t = c->transform();
-      if (t == bodyT) continue;
-      bool still = false;
-      for (const Transform* p = t; p; p = p->parent()) {
-        if (p == bodyT) {
-          still = true;
-          break;
-        }
-        if (Rigidbody* rb = p->gameObject()->GetComponent<Rigidbody>(); rb && rb->state_) break;
-      }
-      if (!still) cs->bound = false;
-    } else {
-      Vector3 p;
-      Quaternion q;
-      ColliderFrame(c, p, q);
-      if (Moved(p, cs->placedPosition) || Turned(q, cs->placedRotation))
-        if (FindOwner(c)) cs->bound = false;
+    if (!cs->owner) {
+      if (cs->bound && FindOwner(c)) cs->bound = false;
+      continue;
     }
-    if (cs->bound && Moved(c->transform()->lossyScale(), cs->builtScale)) MarkColliderDirty(cs);
-    if (!cs->bound) structureDirty = true;
+    const Transform* bodyT = cs->owner->component->transform();
+    bool still = false;
+    for (const Transform* p = c->transform(); p; p = p->parent()) {
+      if (p == bodyT) {
+        still = true;
+        break;
+      }
+      if (Rigidbody* rb = p->gameObject()->GetComponent<Rigidbody>(); rb && rb->state_) break;
+    }
+    if (!still) cs->bound = false;
   }
+}
+
+void WorldImpl::FollowLayers() {
   for (auto& bsp : bodies)
     if (LayerOf(bsp->component->gameObject()) != bsp->layer) {
       bsp->rebuild = true;
       structureDirty = true;
     }
-  SyncStructure();
+}
 
-  for (auto& bsp : bodies) {
-    BodyState* bs = bsp.get();
-    if (!bs->inWorld) continue;
-    Rigidbody* rb = bs->component;
-    btRigidBody& body = *bs->body;
-    Vector3 p = rb->transform()->position();
-    Quaternion q = rb->transform()->rotation();
-    if (rb->isKinematic()) {
-      // Bullet derives the kinematic velocity from the last step's placement.
-      body.setWorldTransform(ToBt(p, q));
-    } else if (!bs->written || Moved(p, bs->writtenPosition) || Turned(q, bs->writtenRotation)) {
-      btTransform t = ToBt(p, q);
-      body.setWorldTransform(t);
-      body.setInterpolationWorldTransform(t);
-      body.activate(true);
-    }
-    bs->stepStartPosition = p;
+// A kinematic body follows its object; a dynamic one is teleported only when game code
+// moved its object since the last step wrote it.
+void WorldImpl::PlaceBody(BodyState* bs) {
+  Rigidbody* rb = bs->component;
+  btRigidBody& body = *bs->body;
+  Vector3 p = rb->transform()->position();
+  Quaternion q = rb->transform()->rotation();
+  if (rb->isKinematic()) {
+    // Bullet derives the kinematic velocity from the last step's placement.
+    body.setWorldTransform(ToBt(p, q));
+  } else if (!bs->written || Moved(p, bs->writtenPosition) || Turned(q, bs->writtenRotation)) {
+    btTransform t = ToBt(p, q);
+    body.setWorldTransform(t);
+    body.setInterpolationWorldTransform(t);
+    body.activate(true);
+  }
+  bs->stepStartPosition = p;
+}
 
-    // Children on other objects move with their objects relative to the body.
-    if (bs->compound) {
-      Quaternion inv = glm::inverse(q);
-      bool changed = false;
-      for (size_t i = 0; i < bs->colliders.size(); ++i) {
-        ColliderState* cs = bs->colliders[i];
-        if (cs->component->gameObject() == rb->gameObject()) continue;
-        Vector3 cp;
-        Quaternion cq;
-        ColliderFrame(cs->component, cp, cq);
-        Vector3 lp = inv * (cp - p);
-        Quaternion lq = glm::normalize(inv * cq);
-        if (Moved(lp, cs->placedPosition) || Turned(lq, cs->placedRotation)) {
-          cs->placedPosition = lp;
-          cs->placedRotation = lq;
-          bs->compound->updateChildTransform(int(i), ToBt(lp, lq), false);
-          changed = true;
-        }
-      }
-      if (changed) {
-        bs->compound->recalculateLocalAabb();
-        world->updateSingleAabb(&body);
-      }
-    }
-
-    if (rb->isKinematic()) {
-      rb->force_ = rb->torque_ = rb->impulse_ = rb->angularImpulse_ = Vector3(0);
-      continue;
-    }
-    // Drag: the velocity is divided by (1 + drag × dt) each step; Bullet's damping
-    // multiplies by (1 - damping)^dt, so convert.
-    if (rb->drag() != bs->appliedDrag || rb->angularDrag() != bs->appliedAngularDrag || dt != bs->appliedDt) {
-      auto convert = [dt](float drag) {
-        float perStep = 1.0f / (1.0f + std::max(0.0f, drag) * dt);
-        return std::clamp(1.0f - std::pow(perStep, 1.0f / dt), 0.0f, 1.0f);
-      };
-      body.setDamping(convert(rb->drag()), convert(rb->angularDrag()));
-      bs->appliedDrag = rb->drag();
-      bs->appliedAngularDrag = rb->angularDrag();
-      bs->appliedDt = dt;
-    }
-    // Accumulated forces become velocity changes here, masked by the frozen axes
-    // (Bullet's own torque integration would leak through the inertia tensor).
-    Vector3 linear = rb->force_ * dt + rb->impulse_;
-    Vector3 angular = rb->torque_ * dt + rb->angularImpulse_;
-    rb->force_ = rb->torque_ = rb->impulse_ = rb->angularImpulse_ = Vector3(0);
-    if (linear != Vector3(0) || angular != Vector3(0)) {
-      body.updateInertiaTensor();
-      btVector3 dv = ToBt(linear) * body.getInvMass() * body.getLinearFactor();
-      btVector3 dw = (body.getInvInertiaTensorWorld() * ToBt(angular)) * body.getAngularFactor();
-      body.setLinearVelocity(body.getLinearVelocity() + dv);
-      body.setAngularVelocity(body.getAngularVelocity() + dw);
-      body.activate(true);
+// Children on other objects move with their objects relative to the body.
+void WorldImpl::PlaceCompoundChildren(BodyState* bs) {
+  Rigidbody* rb = bs->component;
+  Vector3 p = rb->transform()->position();
+  Quaternion inv = glm::inverse(rb->transform()->rotation());
+  bool changed = false;
+  for (size_t i = 0; i < bs->colliders.size(); ++i) {
+    ColliderState* cs = bs->colliders[i];
+    if (cs->component->gameObject() == rb->gameObject()) continue;
+    Vector3 cp;
+    Quaternion cq;
+    ColliderFrame(cs->component, cp, cq);
+    Vector3 lp = inv * (cp - p);
+    Quaternion lq = glm::normalize(inv * cq);
+    if (Moved(lp, cs->placedPosition) || Turned(lq, cs->placedRotation)) {
+      cs->placedPosition = lp;
+      cs->placedRotation = lq;
+      bs->compound->updateChildTransform(int(i), ToBt(lp, lq), false);
+      changed = true;
     }
   }
+  if (changed) {
+    bs->compound->recalculateLocalAabb();
+    world->updateSingleAabb(bs->body.get());
+  }
+}
+
+// Drag, and the forces accumulated since the last step; a kinematic body drops them.
+void WorldImpl::ApplyForces(BodyState* bs, float dt) {
+  Rigidbody* rb = bs->component;
+  btRigidBody& body = *bs->body;
+  if (rb->isKinematic()) {
+    rb->force_ = rb->torque_ = rb->impulse_ = rb->angularImpulse_ = Vector3(0);
+    return;
+  }
+  // Drag: the velocity is divided by (1 + drag × dt) each step; Bullet's damping
+  // multiplies by (1 - damping)^dt, so convert.
+  if (rb->drag() != bs->appliedDrag || rb->angularDrag() != bs->appliedAngularDrag || dt != bs->appliedDt) {
+    auto convert = [dt](float drag) {
+      float perStep = 1.0f / (1.0f + std::max(0.0f, drag) * dt);
+      return std::clamp(1.0f - std::pow(perStep, 1.0f / dt), 0.0f, 1.0f);
+    };
+    body.setDamping(convert(rb->drag()), convert(rb->angularDrag()));
+    bs->appliedDrag = rb->drag();
+    bs->appliedAngularDrag = rb->angularDrag();
+    bs->appliedDt = dt;
+  }
+  // Accumulated forces become velocity changes here, masked by the frozen axes
+  // (Bullet's own torque integration would leak through the inertia tensor).
+  Vector3 linear = rb->force_ * dt + rb->impulse_;
+  Vector3 angular = rb->torque_ * dt + rb->angularImpulse_;
+  rb->force_ = rb->torque_ = rb->impulse_ = rb->angularImpulse_ = Vector3(0);
+  if (linear != Vector3(0) || angular != Vector3(0)) {
+    body.updateInertiaTensor();
+    btVector3 dv = ToBt(linear) * body.getInvMass() * body.getLinearFactor();
+    btVector3 dw = (body.getInvInertiaTensorWorld() * ToBt(angular)) * body.getAngularFactor();
+    body.setLinearVelocity(body.getLinearVelocity() + dv);
+    body.setAngularVelocity(body.getAngularVelocity() + dw);
+    body.activate(true);
+  }
+}
+
+void WorldImpl::PlaceStatics() {
   for (auto& cs : colliders)
     if (!cs->owner && cs->staticInWorld) SyncStatic(cs.get());
 }
 
-void WorldImpl::WriteBack() {
-  // Parents first, so a child body's placement is the last word on its object.
+// Parents first, so a child body's placement is the last word on its object: bodies by
+// their number of ancestors, in creation order among equals. Sorted again only when
+// the body set or the hierarchy changed.
+void WorldImpl::SortWriteOrder() {
+  const std::uint64_t version = Transform::HierarchyVersion();
+  if (!writeOrderDirty && version == writeOrderSortedAt) return;
+  writeOrderDirty = false;
+  writeOrderSortedAt = version;
   bool sorted = true;
   writeOrder.clear();
   for (auto& bsp : bodies) {
@@ -684,7 +742,10 @@ void WorldImpl::WriteBack() {
   if (!sorted)
     std::stable_sort(writeOrder.begin(), writeOrder.end(),
                      [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
+}
 
+void WorldImpl::WriteBack() {
+  SortWriteOrder();
   for (BodyState* bs : writeOrder) {
     Rigidbody* rb = bs->component;
     if (!bs->inWorld || rb->isKinematic()) continue;
@@ -799,9 +860,8 @@ void DeliverSide(const Ref<Collider>& self, const Ref<Collider>& other, const Re
 
 void WorldImpl::DispatchContacts() {
   // The list is ours: callbacks may disable colliders, destroy objects or add bodies.
-  std::vector<Contact> list;
-  list.swap(contacts);
-  for (const Contact& c : list) {
+  dispatching.swap(contacts);
+  for (const Contact& c : dispatching) {
     Collider* a = c.a.Get();
     Collider* b = c.b.Get();
     if (!a || !b || !a->isActiveAndEnabled() || !b->isActiveAndEnabled()) continue;
@@ -815,6 +875,7 @@ void WorldImpl::DispatchContacts() {
     Collision toB{a->gameObject(), c.point, -c.normalOnB, c.velocityA - c.velocityB};
     DeliverSide(c.b, c.a, bodyB, toB);
   }
+  dispatching.clear();
 }
 
 void WorldImpl::Step(float dt) {

@@ -1,14 +1,13 @@
 #pragma once
 // The sea as a component: the one place the wave field lives. Buoyancy floats bodies
-// on it, and the water renderer draws the same surface by reading `waves` (or
-// SurfaceHeightAt) from this component. Header-only and free of Bullet, so
+// on it, and engine/render's WaterSurface draws the same surface by reading `waves`
+// from this component (its `water`, or the first live volume). Header-only and free of Bullet, so
 // engine/render can include it without linking engine_physics.
 //
 // The surface at world (x, z) is WaveField::HeightAt there at the current game time
 // (the field's seaLevel is a world height), the same formula engine/render's
 // WaterSurface draws. The waves are fixed in the world: moving the water object (it
-// follows the player's boat) does not move them. A scene with both components on its
-// water object gives them the same field (`volume->waves = surface->waves`).
+// follows the player's boat) does not move them.
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"

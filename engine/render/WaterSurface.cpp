@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
+#include "engine/physics/WaterVolume.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 
@@ -17,11 +18,18 @@ float AmplitudeSum(const WaveField& w) {
 }
 }  // namespace
 
-float WaterSurface::HeightAt(float x, float z) const { return waves.HeightAt(x, z, Time::time); }
+const WaveField& WaterSurface::waves() const {
+  if (!water) water = WaterVolume::Main();
+  if (const WaterVolume* v = water.Get()) return v->waves;
+  static const WaveField kDefault;
+  return kDefault;
+}
+
+float WaterSurface::HeightAt(float x, float z) const { return waves().HeightAt(x, z, Time::time); }
 
 Vector3 WaterSurface::NormalAt(float x, float z) const {
   float n[3];
-  waves.NormalAt(x, z, Time::time, n);
+  waves().NormalAt(x, z, Time::time, n);
   return {n[0], n[1], n[2]};
 }
 
@@ -46,15 +54,16 @@ void WaterSurface::Build() {
   mesh_->normals.assign(verts, Vector3(0, 1, 0));
   mesh_->colors.assign(verts, Color32::From(deepColor));
   mesh_->uvs.clear();
-  heights_.assign(size_t(cells_ + 1) * (cells_ + 1), waves.seaLevel);
+  heights_.assign(size_t(cells_ + 1) * (cells_ + 1), waves().seaLevel);
   Recentre();
 }
 
 void WaterSurface::Recentre() {
   // Bounds from the wave field, not the vertices: right without rebuilding the mesh.
   float half = cells_ * cellSize * 0.5f;
-  float y = waves.seaLevel - transform()->position().y;
-  mesh_->SetBounds({{0, y, 0}, {half, AmplitudeSum(waves), half}});
+  const WaveField& field = waves();
+  float y = field.seaLevel - transform()->position().y;
+  mesh_->SetBounds({{0, y, 0}, {half, AmplitudeSum(field), half}});
   Transform* t = followed();
   if (!t) return;
   Vector3 p = t->position();
@@ -77,12 +86,13 @@ void WaterSurface::UpdateMesh() {
   const double t = Time::time;
   const int n = cells_;
   const float half = n * cellSize * 0.5f;
+  const WaveField& field = waves();
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i)
       heights_[size_t(j) * (n + 1) + i] =
-          waves.HeightAt(origin.x - half + i * cellSize, origin.z - half + j * cellSize, t) - origin.y;
-  const float amp = std::max(1e-4f, AmplitudeSum(waves));
-  const float rest = waves.seaLevel - origin.y;
+          field.HeightAt(origin.x - half + i * cellSize, origin.z - half + j * cellSize, t) - origin.y;
+  const float amp = std::max(1e-4f, AmplitudeSum(field));
+  const float rest = field.seaLevel - origin.y;
   auto colour = [&](float h) {
     float k = Clamp01((h - rest) / amp * 0.5f + 0.5f);
     k = k * k * k;  // mostly deep, light only near the crests

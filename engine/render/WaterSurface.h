@@ -1,8 +1,9 @@
 #pragma once
 // The sea: a square low-poly grid whose vertices move with the wave field over game time,
 // flat shaded, lighter on the crests. It can follow a target's x/z (the grid moves in
-// whole cells, so the waves do not slide with it). Heights come from the same
-// WaveField::HeightAt that buoyancy uses, in a window and headless.
+// whole cells, so the waves do not slide with it). Heights come from the wave field
+// of a WaterVolume, the one buoyancy floats bodies on, in a window and headless: the
+// surface holds no waves of its own.
 //
 // The mesh is rewritten in the late-update phase only when a device draws; headless runs
 // skip that work (HeightAt and the bounds do not need it). UpdateMesh forces it.
@@ -11,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/physics/WaterVolume.h"
 #include "engine/render/Waves.h"
 
 namespace engine {
@@ -19,12 +21,15 @@ class MeshRenderer;
 
 class WaterSurface : public Component {
  public:
-  WaveField waves;
+  // The water whose waves are drawn; when unset, the first live WaterVolume of the
+  // loaded scenes (kept once found). Without any, the default wave field.
+  mutable Ref<WaterVolume> water;
   float size = 200.0f;    // metres, side of the square
   float cellSize = 2.5f;  // metres
   Color deepColor{0.07f, 0.36f, 0.58f, 1};
   Color crestColor{0.42f, 0.78f, 0.88f, 1};
 
+  const WaveField& waves() const;
   // World y of the surface at (x, z) now (game time).
   float HeightAt(float x, float z) const;
   Vector3 NormalAt(float x, float z) const;

@@ -114,9 +114,8 @@ void CrossHair::ManualAim() {
 // [SECTION] Aim assist
 
 void CrossHair::AutoAim() {
-  WorldTargets.clear();
-  for (engine::GameObject* target : engine::GameObject::FindGameObjectsWithTag("Aim Target"))
-    WorldTargets.push_back(target);
+  engine::GameObject::FindGameObjectsWithTag("Aim Target", found_);
+  WorldTargets.assign(found_.begin(), found_.end());
   if (WorldTargets.empty()) {
     if (count > 0 || !ScreenTargets.empty()) DestroyMarkers();
     ManualAim();

@@ -81,4 +81,5 @@ class CrossHair : public engine::Component {
   void CreateMarkers();
   void DestroyMarkers();
   void SetOnImage(bool on);
+  std::vector<engine::GameObject*> found_;  // the tag search's result, storage kept between frames
 };

@@ -222,6 +222,50 @@ TEST(Lifecycle, FindByNameTagAndType) {
   EXPECT_NE(engine::FindObjectOfType<UpdateCounter>(true), nullptr);
 }
 
+// Tags are found through an index kept by SetTag and destruction; what it returns must be
+// what a walk over the engine's objects in creation order gives.
+TEST(Lifecycle, FindByTagFollowsRetaggingActivationAndDestruction) {
+  Harness h;
+  GameObject* a = GameObject::Create("A");
+  GameObject* b = GameObject::Create("B");
+  GameObject* c = GameObject::Create("C");
+  c->SetTag("Target");  // tagged out of creation order
+  a->SetTag("Target");
+  b->SetTag("Target");
+  using List = std::vector<GameObject*>;
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Target"), (List{a, b, c})) << "creation order, not tagging order";
+  EXPECT_EQ(GameObject::FindWithTag("Target"), a);
+
+  b->SetTag("Untagged");
+  a->SetActive(false);
+  std::vector<GameObject*> out{c, c, c};  // stale contents are replaced
+  GameObject::FindGameObjectsWithTag("Target", out);
+  EXPECT_EQ(out, (List{c}));
+  EXPECT_EQ(GameObject::FindWithTag("Untagged"), b) << "untagged objects are found by a walk";
+  a->SetActive(true);
+  b->SetTag("Target");
+  Destroy(c);
+  h.Step();
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Target"), (List{a, b})) << "destroyed at the end of the frame";
+  GameObject* d = GameObject::Create("D");
+  d->SetTag("Target");
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Target"), (List{a, b, d}));
+  EXPECT_TRUE(GameObject::FindGameObjectsWithTag("Nobody").empty());
+}
+
+// An object of an engine that is no longer current is not found by tag.
+TEST(Lifecycle, FindByTagSeesOnlyTheCurrentEngine) {
+  auto first = std::make_unique<Harness>();
+  GameObject::Create("Old")->SetTag("Target");
+  Harness second;
+  EXPECT_EQ(GameObject::FindWithTag("Target"), nullptr);
+  GameObject* mine = GameObject::Create("New");
+  mine->SetTag("Target");
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{mine}));
+  first.reset();  // the older engine goes first, as it came first
+  EXPECT_EQ(GameObject::FindWithTag("Target"), mine);
+}
+
 TEST(Lifecycle, SystemAddedWhileSystemsRunJoinsAtTheNextHook) {
   struct Late : engine::EngineSystem {
     int frames = 0;

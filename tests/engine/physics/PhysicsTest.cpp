@@ -323,6 +323,47 @@ TEST(Rigidbody, ImpulseOffCentreSpinsAndCentralImpulseDoesNot) {
   EXPECT_LT(std::abs(glm::dot(before, spun->rotation())), 0.9f) << "the spinning body turns";
 }
 
+// Ownership and shapes follow the hierarchy and the scale at the next step, even when
+// nothing moves: a collider put under a body joins it, one taken out turns static again,
+// and a body's scaled object gets a scaled collider.
+TEST(Rigidbody, CollidersFollowReparentingAndScaleAtTheNextStep) {
+  Harness h(OneStepPerFrame());
+  GameObject* plate = StaticBox("Plate", {0, 0, 0}, {1, 1, 1});
+  GameObject* carrier = GameObject::Create("Carrier");
+  carrier->transform()->SetPosition({5, 0, 0});
+  auto* rb = carrier->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  GameObject* ball = StaticBox("Ball", {0, 0, 20}, {1, 1, 1});
+  auto* ballBody = ball->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  h.Step();
+  auto hitAt = [](Vector3 from) {
+    RaycastHit hit;
+    Physics::Raycast(from, {0, 0, 1}, hit, 10);
+    return hit;
+  };
+  EXPECT_EQ(hitAt({0, 0, -5}).rigidbody, nullptr);
+
+  plate->transform()->SetParent(carrier->transform(), true);  // stays where it is
+  h.Step();
+  EXPECT_EQ(hitAt({0, 0, -5}).rigidbody, rb) << "under the body without moving";
+  carrier->transform()->SetPosition({15, 0, 0});
+  h.Step();
+  EXPECT_EQ(hitAt({0, 0, -5}).collider, nullptr);
+  EXPECT_EQ(hitAt({10, 0, -5}).rigidbody, rb) << "and carried by it";
+
+  plate->transform()->SetParent(nullptr, true);
+  h.Step();
+  RaycastHit free = hitAt({10, 0, -5});
+  EXPECT_EQ(free.gameObject, plate);
+  EXPECT_EQ(free.rigidbody, nullptr) << "static again";
+
+  EXPECT_NEAR(hitAt({0, 0, 15}).distance, 4.5f, 0.05f);
+  ball->transform()->SetLocalScale({3, 3, 3});
+  h.Step();
+  RaycastHit scaled = hitAt({0, 0, 15});
+  EXPECT_EQ(scaled.rigidbody, ballBody);
+  EXPECT_NEAR(scaled.distance, 3.5f, 0.05f) << "the body's own collider grew with its object";
+}
+
 TEST(Rigidbody, KinematicSwitchAtRunTime) {
   Harness h(OneStepPerFrame());
   GameObject* o = StaticBox("Body", {0, 10, 0}, {1, 1, 1});

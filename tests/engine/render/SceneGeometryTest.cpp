@@ -119,6 +119,7 @@ class WaterTest : public ::testing::Test {
   WaterSurface* water = nullptr;
   void SetUp() override {
     GameObject* sea = GameObject::Create("Sea");
+    sea->AddComponent<WaterVolume>();
     water = sea->AddComponent<WaterSurface>();
     water->size = 40;
     water->cellSize = 2;
@@ -148,11 +149,28 @@ TEST_F(WaterTest, TheGridSitsOnTheWaveFieldAndMovesWithGameTime) {
   EXPECT_NE(water->mesh()->positions, snapshot);
   // Heights stay within the sum of the amplitudes around sea level.
   float amp = 0;
-  for (const Wave& w : water->waves.waves) amp += w.amplitude;
-  for (float x = -20; x <= 20; x += 1.7f) EXPECT_LE(std::abs(water->HeightAt(x, -x * 0.5f) - water->waves.seaLevel), amp);
+  for (const Wave& w : water->waves().waves) amp += w.amplitude;
+  for (float x = -20; x <= 20; x += 1.7f) EXPECT_LE(std::abs(water->HeightAt(x, -x * 0.5f) - water->waves().seaLevel), amp);
   // Bounds cover the waves without rebuilding the mesh.
   EXPECT_GE(m.bounds().extents.y, amp);
   EXPECT_NEAR(m.bounds().extents.x, 20, 1e-4f);
+}
+
+TEST_F(WaterTest, ItDrawsTheWavesItsWaterVolumeHolds) {
+  // Its own object's volume is the first one; a surface given another volume draws that one.
+  WaterVolume* own = water->gameObject()->GetComponent<WaterVolume>();
+  EXPECT_EQ(&water->waves(), &own->waves);
+  auto* calm = GameObject::Create("Calm")->AddComponent<WaterVolume>();
+  calm->waves.seaLevel = 1.5f;
+  for (Wave& w : calm->waves.waves) w.amplitude = 0;
+  water->water = calm;
+  h.Step();
+  water->UpdateMesh();
+  EXPECT_FLOAT_EQ(water->HeightAt(3, -4), 1.5f);
+  for (const Vector3& p : water->mesh()->positions) ASSERT_FLOAT_EQ(p.y, 1.5f - water->transform()->position().y);
+  // A change to the volume's waves is what is drawn next, with no copy to refresh.
+  calm->waves.seaLevel = -0.5f;
+  EXPECT_FLOAT_EQ(water->HeightAt(3, -4), -0.5f);
 }
 
 TEST_F(WaterTest, ItFollowsItsTargetInWholeCells) {
@@ -164,7 +182,7 @@ TEST_F(WaterTest, ItFollowsItsTargetInWholeCells) {
   EXPECT_EQ(water->transform()->position(), Vector3(8, 0, -4)) << "rounded to the 2 m cells";
   // Moving the grid does not move the sea: the surface at a fixed world spot is unchanged.
   double t = Time::time;
-  float here = water->waves.HeightAt(1, 1, t);
+  float here = water->waves().HeightAt(1, 1, t);
   EXPECT_FLOAT_EQ(water->HeightAt(1, 1), here);
   Destroy(boat);
   h.Step();
