@@ -723,25 +723,24 @@ void WorldImpl::PlaceStatics() {
 }
 
 // Parents first, so a child body's placement is the last word on its object: bodies by
-// their number of ancestors, in creation order among equals. Sorted again only when
-// the body set or the hierarchy changed.
+// their number of ancestors, in creation order among equals (one pass per depth, which
+// needs no scratch memory). Ordered again only when the body set or the hierarchy changed.
 void WorldImpl::SortWriteOrder() {
   const std::uint64_t version = Transform::HierarchyVersion();
   if (!writeOrderDirty && version == writeOrderSortedAt) return;
   writeOrderDirty = false;
   writeOrderSortedAt = version;
-  bool sorted = true;
-  writeOrder.clear();
+  int deepest = 0;
   for (auto& bsp : bodies) {
     int depth = 0;
     for (const Transform* t = bsp->component->transform()->parent(); t; t = t->parent()) ++depth;
     bsp->depth = depth;
-    if (!writeOrder.empty() && writeOrder.back()->depth > depth) sorted = false;
-    writeOrder.push_back(bsp.get());
+    deepest = std::max(deepest, depth);
   }
-  if (!sorted)
-    std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                     [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
+  writeOrder.clear();
+  for (int depth = 0; depth <= deepest; ++depth)
+    for (auto& bsp : bodies)
+      if (bsp->depth == depth) writeOrder.push_back(bsp.get());
 }
 
 void WorldImpl::WriteBack() {
