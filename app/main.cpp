@@ -20,7 +20,7 @@
 #include "app/InputScript.h"
 #include "app/RunStats.h"
 #include "content/Content.h"
-#include "content/gameplay/GameplayContent.h"
+#include "content/Scenes.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -47,10 +47,15 @@ struct Options {
   int level = 0;  // 0: the level of the progress record
 };
 
-// The game's content; until the menus land, the level scene is the one that opens.
+// The game's content, every scene at its build index; until the menus land, the level
+// scene is the one that opens. -1 (with the error on stderr) when a scene is misplaced.
 int RegisterScenes(engine::Engine& engine) {
   content::RegisterAll();
-  return engine.Scenes().IndexOf(content::gameplay::kGamePlaySceneName);
+  if (std::string error = content::CheckSceneIndexes(engine.Scenes()); !error.empty()) {
+    std::fprintf(stderr, "boatgame: the scenes are not at their build indexes: %s\n", error.c_str());
+    return -1;
+  }
+  return static_cast<int>(Scenes::GamePlay);
 }
 
 // The automatic player, in the opened scene: one line on stdout per level result.
@@ -177,10 +182,7 @@ int main(int argc, char** argv) {
     }
   }
   int firstScene = RegisterScenes(engine);
-  if (firstScene < 0) {
-    std::fprintf(stderr, "boatgame: the level scene is not registered\n");
-    return 1;
-  }
+  if (firstScene < 0) return 1;
   engine.LoadSceneNow(firstScene);
 
   // [SECTION] Framework start: the game manager's first access refreshes the shared

@@ -88,7 +88,7 @@ std::unique_ptr<Harness> LevelTenFight(benchmark::State& state) {
     h = std::make_unique<Harness>(EngineDef{.realStepSeconds = 0.02, .randomSeed = seed});  // one physics step a frame
     InputSystem::Get();
     content::RegisterAll();
-    h->engine().LoadSceneNow(h->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName));
+    h->engine().LoadSceneNow(static_cast<int>(Scenes::GamePlay));
     h->Step();
     LevelDriver::StartLevel(10);
     h->Step();

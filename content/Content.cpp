@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/Scenes.h"
 #include "content/enemies/Enemies.h"
 #include "content/gameplay/GameplayContent.h"
 #include "content/lumora/GamePlayPanel.h"
@@ -10,8 +11,8 @@ namespace content {
 void RegisterAll() {
   RegisterGamePlayPanel();
   enemies::Register();
-  // Registers the "GamePlay" scene (build index 4): keep it after the scenes with lower indices.
   gameplay::Register();
+  RegisterScenes();
 }
 
 }  // namespace content

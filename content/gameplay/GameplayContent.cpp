@@ -1,4 +1,4 @@
-// Registration of the gameplay content and the "GamePlay" scene.
+// Registration of the gameplay content, and the builder of the "GamePlay" scene.
 #include "content/gameplay/GameplayContent.h"
 
 #include <string>
@@ -10,7 +10,6 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
-#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -65,7 +64,10 @@ void RegisterSounds() {
   engine::AudioClip::Register(std::string(kDeathSoundPath), engine::Synth::Melody("Gunner Death", groan));
 }
 
+}  // namespace
+
 // [SECTION] The level scene
+
 void BuildGamePlayScene() {
   GameObject* canvas = engine::ui::CreateCanvas("Game Canvas", 0);
   const engine::Template* panelTemplate = engine::Resources::LoadTemplate(kGamePlayPanelTemplate);
@@ -82,8 +84,6 @@ void BuildGamePlayScene() {
   ui->GamePlay = panel;
   panel->SetActive(true);
 }
-
-}  // namespace
 
 // [SECTION] Building the gameplay for a panel
 
@@ -120,7 +120,6 @@ void Register() {
   // through each other.
   engine::Physics::IgnoreLayerCollision(kPlayerBulletLayer, kPlayerLayer);
   engine::Physics::IgnoreLayerCollision(kPlayerBulletLayer, kPlayerBulletLayer);
-  engine::SceneManager::Register(std::string(kGamePlaySceneName), BuildGamePlayScene);
 }
 
 }  // namespace content::gameplay

@@ -21,8 +21,6 @@ inline constexpr std::string_view kIslandPaths[] = {"Gameplay/Islands/Palm Islan
                                                    "Gameplay/Islands/Twin Palms"};
 inline constexpr std::string_view kShotSoundPath = "Gameplay/Sounds/Rifle Shot";
 inline constexpr std::string_view kDeathSoundPath = "Gameplay/Sounds/Gunner Death";
-// The level scene: the world with the game-play panel over it, straight into a level.
-inline constexpr std::string_view kGamePlaySceneName = "GamePlay";
 
 // [SECTION] Physics layers of the player's side
 inline constexpr int kPlayerLayer = 8;        // the player's boat and the gunner
@@ -31,8 +29,11 @@ inline constexpr int kPlayerBulletLayer = 9;  // the gunner's bullets
 // The player's boat keeps this x; enemy boats right of it cross towards -x.
 inline constexpr float kPlayerLaneX = 25;
 
-// Registers the templates, sounds and the "GamePlay" scene with the current engine.
+// Registers the templates and sounds of the level with the current engine.
 void Register();
+// Builds the level scene ("GamePlay", content/Scenes.h): the world with the game-play
+// panel over it, straight into a level.
+void BuildGamePlayScene();
 
 struct Gameplay {
   engine::GameObject* world = nullptr;      // "Game World": sea, boat, gunner, camera, spawners

@@ -169,14 +169,16 @@ class Engine {
 class SceneRegistry {
  public:
   struct Entry {
-    std::string name;
+    std::string name;  // empty: no scene at this build index
     SceneManager::Builder builder;
   };
   int Register(std::string name, SceneManager::Builder builder);
+  int Register(int buildIndex, std::string name, SceneManager::Builder builder);
   int IndexOf(std::string_view name) const;
+  bool IsRegistered(int buildIndex) const;
   const std::vector<Entry>& Entries() const { return entries_; }
   Scene Active() const { return active_; }
-  void RequestLoad(int buildIndex);
+  bool RequestLoad(int buildIndex);
   std::shared_ptr<SceneLoadOperation> RequestLoadAsync(int buildIndex);
   // End of frame: advance background loads, apply the requested load.
   void EndOfFrame(Engine& engine);

@@ -7,36 +7,62 @@ namespace engine {
 
 // [SECTION] Registry
 
+namespace {
+std::string NotRegistered(int buildIndex) {
+  return "Scene with build index " + std::to_string(buildIndex) +
+         " couldn't be loaded because it has not been registered";
+}
+}  // namespace
+
 int SceneRegistry::Register(std::string name, SceneManager::Builder builder) {
-  if (IndexOf(name) >= 0) {
-    Log::Warning("Scene '" + name + "' is registered twice; the first one is kept");
-    return IndexOf(name);
+  return Register(int(entries_.size()), std::move(name), std::move(builder));
+}
+
+int SceneRegistry::Register(int buildIndex, std::string name, SceneManager::Builder builder) {
+  if (name.empty() || buildIndex < 0) {
+    Log::Error("A scene needs a name and a build index of 0 or more ('" + name + "' at " +
+               std::to_string(buildIndex) + " is not registered)");
+    return -1;
   }
-  entries_.push_back({std::move(name), std::move(builder)});
-  return int(entries_.size()) - 1;
+  if (int at = IndexOf(name); at >= 0) {
+    Log::Warning("Scene '" + name + "' is registered twice; the first one is kept");
+    return at;
+  }
+  if (IsRegistered(buildIndex)) {
+    Log::Error("Build index " + std::to_string(buildIndex) + " already holds scene '" + entries_[buildIndex].name +
+               "'; '" + name + "' is not registered");
+    return -1;
+  }
+  if (buildIndex >= int(entries_.size())) entries_.resize(buildIndex + 1);
+  entries_[buildIndex] = {std::move(name), std::move(builder)};
+  return buildIndex;
 }
 
 int SceneRegistry::IndexOf(std::string_view name) const {
+  if (name.empty()) return -1;
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].name == name) return int(i);
   return -1;
 }
 
-void SceneRegistry::RequestLoad(int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= int(entries_.size())) {
-    Log::Error("Scene with build index " + std::to_string(buildIndex) +
-               " couldn't be loaded because it has not been registered");
-    return;
+bool SceneRegistry::IsRegistered(int buildIndex) const {
+  return buildIndex >= 0 && buildIndex < int(entries_.size()) && !entries_[buildIndex].name.empty();
+}
+
+bool SceneRegistry::RequestLoad(int buildIndex) {
+  if (!IsRegistered(buildIndex)) {
+    Log::Error(NotRegistered(buildIndex));
+    return false;
   }
   requested_ = buildIndex;
+  return true;
 }
 
 std::shared_ptr<SceneLoadOperation> SceneRegistry::RequestLoadAsync(int buildIndex) {
   auto op = std::make_shared<SceneLoadOperation>();
   op->buildIndex_ = buildIndex;
-  if (buildIndex < 0 || buildIndex >= int(entries_.size())) {
-    Log::Error("Scene with build index " + std::to_string(buildIndex) +
-               " couldn't be loaded because it has not been registered");
+  if (!IsRegistered(buildIndex)) {
+    Log::Error(NotRegistered(buildIndex));
     op->failed_ = true;
     op->done_ = true;
     return op;
@@ -71,8 +97,8 @@ void SceneRegistry::EndOfFrame(Engine& engine) {
 }
 
 void SceneRegistry::Load(Engine& engine, int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= int(entries_.size())) {
-    Log::Error("Scene with build index " + std::to_string(buildIndex) + " is not registered");
+  if (!IsRegistered(buildIndex)) {
+    Log::Error(NotRegistered(buildIndex));
     return;
   }
   std::string previous = active_.name;
@@ -96,19 +122,22 @@ void SceneRegistry::Load(Engine& engine, int buildIndex) {
 int SceneManager::Register(std::string name, Builder builder) {
   return Engine::Current().Scenes().Register(std::move(name), std::move(builder));
 }
+int SceneManager::Register(int buildIndex, std::string name, Builder builder) {
+  return Engine::Current().Scenes().Register(buildIndex, std::move(name), std::move(builder));
+}
 int SceneManager::sceneCountInBuildSettings() { return int(Engine::Current().Scenes().Entries().size()); }
 Scene SceneManager::GetActiveScene() { return Engine::Current().Scenes().Active(); }
 
-void SceneManager::LoadScene(std::string_view name) {
+bool SceneManager::LoadScene(std::string_view name) {
   auto& reg = Engine::Current().Scenes();
   int index = reg.IndexOf(name);
   if (index < 0) {
     Log::Error("Scene '" + std::string(name) + "' couldn't be loaded because it has not been registered");
-    return;
+    return false;
   }
-  reg.RequestLoad(index);
+  return reg.RequestLoad(index);
 }
-void SceneManager::LoadScene(int buildIndex) { Engine::Current().Scenes().RequestLoad(buildIndex); }
+bool SceneManager::LoadScene(int buildIndex) { return Engine::Current().Scenes().RequestLoad(buildIndex); }
 
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_view name) {
   auto& reg = Engine::Current().Scenes();

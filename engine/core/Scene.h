@@ -1,8 +1,10 @@
 #pragma once
-// Scenes are builder functions registered with a build index (their order of
-// registration). Loading a scene in single mode destroys every object that does not
-// survive scene loads, runs the builder and announces the change. Loads are applied
-// at the end of the frame that asked for them.
+// Scenes are builder functions registered with a build index (given, or the next free
+// one after the last scene). Build indexes may have no scene yet; a request for one, or
+// for a name nobody registered, logs an error and leaves the current scene running.
+// Loading a scene in single mode destroys every object that does not survive scene
+// loads, runs the builder and announces the change. Loads are applied at the end of
+// the frame that asked for them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,12 +48,17 @@ class SceneRegistry;
 // The game's view of scene management; works on the current engine.
 struct SceneManager {
   using Builder = std::function<void()>;
-  // Registers a scene; its build index is the number of scenes registered before it.
+  // Registers a scene after the last build index in use; returns its build index.
   static int Register(std::string name, Builder builder);
+  // Registers a scene at `buildIndex`; -1 (with an error) when another scene holds the index.
+  // A name registered before keeps its first build index (with a warning), as above.
+  static int Register(int buildIndex, std::string name, Builder builder);
+  // The number of build indexes, up to the last registered scene (empty ones included).
   static int sceneCountInBuildSettings();
   static Scene GetActiveScene();
-  static void LoadScene(std::string_view name);
-  static void LoadScene(int buildIndex);
+  // False (with an error, the current scene running on) when no such scene is registered.
+  static bool LoadScene(std::string_view name);
+  static bool LoadScene(int buildIndex);
   static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
   static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
   // (previous scene name, next scene name), after the next scene has been built.

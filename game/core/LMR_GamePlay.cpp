@@ -306,7 +306,9 @@ void LMR_GamePlay::NextLevel() {
 }
 
 void LMR_GamePlay::LoadMainMenu() {
-  engine::SceneManager::LoadScene(static_cast<int>(Scenes::MainMenu));
+  // A refused load (no menu scene in the build) leaves the level running: switching to a
+  // main-menu panel this scene does not have would leave nothing on screen.
+  if (!engine::SceneManager::LoadScene(static_cast<int>(Scenes::MainMenu))) return;
   if (LMR_InterfaceController* ui = LMR_InterfaceController::Instance()) ui->StartMainMenu(Scenes::GamePlay);
 }
 

@@ -30,9 +30,8 @@ class GameSceneTest : public ::testing::Test {
     content::RegisterAll();
   }
   void OpenGameScene() {
-    int scene = harness->engine().Scenes().IndexOf(content::gameplay::kGamePlaySceneName);
-    ASSERT_GE(scene, 0);
-    harness->engine().LoadSceneNow(scene);
+    ASSERT_TRUE(harness->engine().Scenes().IsRegistered(static_cast<int>(Scenes::GamePlay)));
+    harness->engine().LoadSceneNow(static_cast<int>(Scenes::GamePlay));
     harness->Step();
   }
 
