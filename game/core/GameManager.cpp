@@ -6,7 +6,8 @@
 #include "game/core/LMR_GamePlay.h"
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
-#include "game/mediation/QNSettings.h"
+#include "game/core/QNSettings.h"
+#include "game/core/QN_Wrapper.h"
 #include "sdks/nativekit/NativeKit.h"
 
 GameManager& GameManager::Instance() {
@@ -42,9 +43,10 @@ void GameManager::CreateFadeSystemObject() {
 }
 
 void GameManager::EnsureMediationObject() {
-  // MEDIATION SLOT: when no live Quillon component is in the loaded scenes, create the
-  // scene object "Quillon" and add the Quillon component to it. The Quillon component
-  // is not part of this build yet, so there is none to find and none to create.
+  // The mediation layer registers the step that, when no live Quillon component is in the
+  // loaded scenes, creates the scene object "Quillon" with the Quillon component. The
+  // wrapper is not part of this build yet, so nothing is registered and nothing is created.
+  QN_Wrapper::EnsureObject();
 }
 
 // [SECTION] Operations
@@ -96,6 +98,7 @@ void ResetFrameworkState() {
   SaveData::Instance.reset();
   LMRSettings::ResetInstance();
   QNSettings::ResetInstance();
+  QN_Wrapper::Unregister();
   SharedUtils::ResetSharedValues();
   nativekit::NativeKit::Reset();
 }

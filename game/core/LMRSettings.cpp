@@ -9,7 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/core/SharedUtils.h"
-#include "game/mediation/QNSettings.h"
+#include "game/core/QNSettings.h"
 
 using nlohmann::json;
 

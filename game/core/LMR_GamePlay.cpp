@@ -13,7 +13,7 @@
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_InterfaceController.h"
 #include "game/core/SaveData.h"
-#include "game/mediation/AdsManager.h"
+#include "game/core/AdsManager.h"
 #include "sdks/nativekit/NativeKit.h"
 
 namespace {

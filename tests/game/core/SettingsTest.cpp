@@ -13,7 +13,7 @@
 #include "game/core/LMRSettings.h"
 #include "game/core/SharedUtils.h"
 #include "game/core/Singleton.h"
-#include "game/mediation/QNSettings.h"
+#include "game/core/QNSettings.h"
 
 namespace {
 

@@ -1,16 +1,22 @@
 #pragma once
 // The static facade through which every screen asks for ads and reports analytics
 // events. Interstitial moments name a placement; the decision reads the project's
-// placement table. Every wrapper-dependent call first checks that the mediation wrapper
-// exists (and is initialised).
+// placement table and the rotation counter of the progress record. The mediation wrapper
+// is reached through QN_Wrapper (registered by the mediation layer); every
+// wrapper-dependent call first checks that it exists and is initialised.
 #include <cstdint>
 #include <string>
 
 #include "game/core/Enums.h"
 
+class QN_Wrapper;
+
 struct AdsManager {
   // Whether the mediation wrapper's instance exists; warns "Quillon Instance Not Available !" when not.
   static bool IsQNAvailable();
+  // Whether the wrapper is initialised; when not, warns "Quillon Instance Not Initialized !"
+  // and asks it to initialise. Call only after IsQNAvailable().
+  static bool IsQNInitialized();
 
   // The placement decision: false only when the placement is not in the table.
   static bool ShowAds(PlacementNames placementName);
@@ -18,8 +24,12 @@ struct AdsManager {
   static void ShowHouseAdvertisement(PlacementNames placementName);     // house interstitial, network fallback
   static void ShowHouseAdvertisementConditional(PlacementNames placementName);  // the rotation
 
+  static void ShowBanner(PlacementNames placementName);  // the placement table is not consulted
   static void HideBanner();
+  static void ShowCrosspromoVideo();
   static void HideCrosspromoVideo();
+  static void ShowCrosspromoNativeAd();  // native video first, else the native image
+  static void HideCrosspromoNativeAd();  // no effect
   // False without a wrapper: nothing can be shown, so no revive is offered.
   static bool IsRewardVideoAvailable();
 
@@ -29,4 +39,8 @@ struct AdsManager {
   static void LevelStartEvent(std::int32_t levelIndex);
   static void LevelCompletedEvent(std::int32_t levelIndex);
   static void LevelFailedEvent(std::int32_t levelIndex);
+
+ private:
+  // The wrapper when it exists and is initialised (with the warnings above), else null.
+  static QN_Wrapper* ReadyWrapper();
 };

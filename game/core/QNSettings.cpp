@@ -1,4 +1,4 @@
-#include "game/mediation/QNSettings.h"
+#include "game/core/QNSettings.h"
 
 QNSettings& QNSettings::Instance() {
   // The shipped asset "VantorInteractive/Quillon/QNSettings" is read here once its

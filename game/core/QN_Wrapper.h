@@ -1,0 +1,55 @@
+#pragma once
+// What the framework needs of the mediation wrapper (`Quillon`, game/mediation): the
+// placement policy `AdsManager` asks it for ads and forwards analytics events, and the
+// game manager has it create its scene-surviving "Quillon" object. The framework sits
+// below the wrapper and never includes it: the wrapper implements this interface and
+// registers, at boot, how to reach its live instance and how to create its object. With
+// nothing registered there is no wrapper: every ad request logs that it is not available.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QN_Wrapper {
+ public:
+  virtual ~QN_Wrapper() = default;
+
+  // [SECTION] Start
+  virtual bool IsInitialized() const = 0;  // the ad network was started
+  virtual void Initialize() = 0;           // starts the consent flow the first time
+
+  // [SECTION] Network ads
+  virtual bool ShowInterstitial() = 0;  // false when the pacing gate is closed or nothing is loaded
+  virtual bool IsRewardedVideoAvailable() = 0;
+  virtual void ShowBanner() = 0;
+  virtual void HideBanner() = 0;
+
+  // [SECTION] House ads (forwarded to the house-ad engine)
+  virtual void ShowCrosspromoVideo() = 0;
+  virtual void HideCrosspromoVideo() = 0;
+  virtual bool ShowCrosspromoInterstitialVideo() = 0;  // false when none is ready
+  virtual bool ShowCrosspromoInterstitial() = 0;       // false when none is ready
+  virtual bool ShowCrosspromoNativeVideoAd() = 0;      // false when none is ready
+  virtual void ShowCrosspromoNativeAd() = 0;
+
+  // [SECTION] Analytics
+  virtual void SceneLoadEvent(const std::string& scene) = 0;
+  virtual void SceneLoadEvent(const std::string& scene, std::int32_t levelIndex) = 0;
+  virtual void LevelStartEvent(std::int32_t levelIndex) = 0;
+  virtual void LevelWinEvent(std::int32_t levelIndex) = 0;
+  virtual void LevelFailedEvent(std::int32_t levelIndex) = 0;
+
+  // [SECTION] Registration by the mediation layer
+  struct Registration {
+    std::function<QN_Wrapper*()> instance;  // the live wrapper, or null; read at each call, never kept
+    std::function<void()> ensureObject;     // creates "Quillon" unless the loaded scenes hold a wrapper
+  };
+  static void Register(Registration registration);
+  static void Unregister();  // as a new process is before boot (tests)
+  // The live wrapper; null while none is registered or none lives.
+  static QN_Wrapper* Instance();
+  // The game manager's creation step: runs the registered ensureObject, if any.
+  static void EnsureObject();
+
+ private:
+  static inline Registration registration_;
+};
