@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/SmokeScene.h"
+#include "tests/support/SmokeScene.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/headless/Harness.h"
 #include "engine/render/RenderSystem.h"

@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "app/SmokeScene.h"
+#include "tests/support/SmokeScene.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/sdl/GlDevice.h"
 #include "engine/backends/sdl/SdlBackend.h"

@@ -3,7 +3,7 @@
 // the crosshair parked at the sky stands exposed until the gunmen shoot him.
 #include <gtest/gtest.h>
 
-#include "LevelFixture.h"
+#include "tests/game/gameplay/level/LevelFixture.h"
 #include "content/Content.h"
 #include "content/gameplay/GameplayContent.h"
 #include "engine/core/Scene.h"
@@ -14,7 +14,7 @@
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/LevelDriver.h"
 #include "game/gameplay/PlayerController.h"
-#include "tests/game/gameplay/GameSceneFixture.h"
+#include "tests/content/GameSceneFixture.h"
 
 namespace leveltest {
 namespace {

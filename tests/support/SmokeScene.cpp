@@ -1,4 +1,4 @@
-#include "app/SmokeScene.h"
+#include "tests/support/SmokeScene.h"
 
 #include <cmath>
 #include <string>

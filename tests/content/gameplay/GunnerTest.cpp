@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "LevelFixture.h"
+#include "tests/game/gameplay/level/LevelFixture.h"
 #include "content/characters/Humanoid.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"

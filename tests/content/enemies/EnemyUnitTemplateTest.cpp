@@ -28,7 +28,7 @@
 #include "game/gameplay/AI_Weapon.h"
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/LevelDriver.h"
-#include "tests/game/gameplay/GameSceneFixture.h"
+#include "tests/content/GameSceneFixture.h"
 
 using engine::GameObject;
 using engine::Vector3;
