@@ -9,6 +9,7 @@ set(cases
   "game/gameplay/Window.cpp|#include <SDL.h>\n|game/gameplay/Window.cpp:1: includes <SDL.h>: only the engine includes the libraries it wraps"
   "engine/backends/sdl/Window.cpp|#include <SDL.h>\n#include \"engine/ui/Canvas.h\"\n|"
   "tests/game/core/LevelTest.cpp|#include \"tests/support/SmokeScene.h\"\n#include \"game/gameplay/GamePlay.h\"\n|tests/game/core/LevelTest.cpp:2: includes \"game/gameplay/GamePlay.h\": tests/game/core may not reach game/gameplay"
+  "engine/newpart/Thing.cpp|#include \"engine/core/Log.h\"\n|engine/newpart/Thing.cpp: no layer covers this folder (add it to the table in tests/layers/LayerCheck.cpp)"
   "content/Scenes.cpp|#include \"game/gameplay/GamePlay.h\"\n#include \"app/InputScript.h\"\n|content/Scenes.cpp:2: includes \"app/InputScript.h\": content may not reach app"
 )
 set(expected "")

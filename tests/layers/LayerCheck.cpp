@@ -25,12 +25,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Layer {
-  std::string_view name;  // also the folder, relative to the root
+  std::string_view name;  // also the folder, relative to the root, unless `group`
   std::vector<std::string_view> sitsOn;
+  bool group = false;  // a name for several layers, not a folder: files belong to its members
 };
 
 // The one table of allowed directions. A folder below a layer's folder belongs to it
-// unless it is a layer of its own; "engine" stands for the whole engine.
+// unless it is a layer of its own; a file in no layer's folder is reported, so a new
+// folder gets its row here.
 const std::vector<Layer> kLayers = {
     {"engine/core", {}},
     {"engine/net", {"engine/core"}},
@@ -42,9 +44,11 @@ const std::vector<Layer> kLayers = {
     {"engine/animation", {"engine/core"}},
     {"engine/physics", {"engine/render"}},
     {"engine/ui", {"engine/render", "engine/input"}},
+    {"engine/tween", {"engine/ui"}},
     {"engine/backends/sdl", {"engine/ui", "engine/audio/sdl"}},
     {"engine",
-     {"engine/net", "engine/headless", "engine/physics", "engine/animation", "engine/ui", "engine/backends/sdl"}},
+     {"engine/net", "engine/headless", "engine/physics", "engine/animation", "engine/tween", "engine/backends/sdl"},
+     true},
     {"sdks", {"engine"}},
     {"game/core", {"engine", "sdks"}},
     {"game/gameplay", {"game/core"}},
@@ -95,7 +99,7 @@ std::optional<std::string> LayerOf(std::string_view path) {
   }
   const Layer* best = nullptr;
   for (const Layer& l : kLayers)
-    if (IsUnder(path, l.name) && (!best || l.name.size() > best->name.size())) best = &l;
+    if (!l.group && IsUnder(path, l.name) && (!best || l.name.size() > best->name.size())) best = &l;
   if (!best) return std::nullopt;
   return std::string(best->name);
 }
@@ -124,8 +128,7 @@ std::set<std::string> Allowed(const std::string& layer) {
   return out;
 }
 
-bool WrapsLibraries(const std::string& layer) { return layer == "engine" || IsUnder(layer, "engine") ||
-                                                       layer == "tests/engine" || IsUnder(layer, "tests/engine"); }
+bool WrapsLibraries(const std::string& layer) { return IsUnder(layer, "engine") || IsUnder(layer, "tests/engine"); }
 
 bool IsLibraryHeader(std::string_view header) {
   return std::any_of(kLibraryHeaders.begin(), kLibraryHeaders.end(),
@@ -169,7 +172,7 @@ int main(int argc, char** argv) {
       const std::string rel = fs::relative(file, root).generic_string();
       std::optional<std::string> layer = LayerOf(rel);
       if (!layer) {
-        report(rel, "no layer covers this folder; add it to the table in tests/layers/LayerCheck.cpp");
+        report(rel, "no layer covers this folder (add it to the table in tests/layers/LayerCheck.cpp)");
         continue;
       }
       const std::set<std::string> allowed = Allowed(*layer);
