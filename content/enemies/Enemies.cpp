@@ -30,6 +30,7 @@
 #include "game/gameplay/AI_Controller.h"
 #include "game/gameplay/AI_Weapon.h"
 #include "game/gameplay/Keel.h"
+#include "game/gameplay/Names.h"
 
 namespace content::enemies {
 
@@ -126,7 +127,7 @@ GameObject* BuildRifle(GameObject* mount, const engine::Template& bullet) {
   GameObject* barrel = Child(rifle, "Barrel", {0, 0.04f, 0.42f});
   barrel->transform()->SetLocalEulerAngles({90, 0, 0});
   AddMesh(barrel, engine::Meshes::Cylinder(0.02f, 0.36f, 8), {c.metal});
-  GameObject* muzzle = Child(rifle, "Muzzle", {0, 0.04f, 0.62f});
+  GameObject* muzzle = Child(rifle, names::kMuzzle, {0, 0.04f, 0.62f});
 
   rifle->AddComponent<engine::AudioSource>();
   auto* weapon = rifle->AddComponent<AI_Weapon>();
@@ -161,7 +162,7 @@ GameObject* BuildEnemyUnit() {
                                       .layer = kEnemyLayer,
                                       .headMaterial = LoadSkin(kSkinHeadPath),
                                       .bodyMaterial = LoadSkin(kEnemyBodyPath)});
-  gunman->SetTag("Enemy");
+  gunman->SetTag(names::kEnemy);
   gunman->transform()->SetParent(unit->transform(), false);
   gunman->transform()->SetLocalPosition(kGunmanOnDeck);
   auto* death = gunman->AddComponent<engine::AudioSource>();
@@ -176,8 +177,8 @@ GameObject* BuildEnemyUnit() {
   ai->weapon = rifle;
   ai->Offset = AI_Controller::kLoweredOffset;
 
-  GameObject* target = Child(unit, "Aim Target", kAimTargetOnHull);
-  target->SetTag("Aim Target");
+  GameObject* target = Child(unit, names::kAimTarget, kAimTargetOnHull);
+  target->SetTag(names::kAimTarget);
 
   auto* boat = unit->AddComponent<AI_BoatController>();
   boat->move = true;

@@ -20,6 +20,7 @@
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/GamePlayRestarter.h"
 #include "game/gameplay/KillBar.h"
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerBullet.h"
 
 namespace content::gameplay {
@@ -93,9 +94,9 @@ Gameplay BuildGameplay(GameObject* panel) {
   out.hud = refs.crosshair ? refs.crosshair->transform()->parent()->gameObject() : nullptr;
   out.crosshair = refs.crosshair;
   out.world = BuildWorld(refs);
-  if (engine::Transform* level = out.world->transform()->Find("Scene-GamePlay"))
+  if (engine::Transform* level = out.world->transform()->Find(names::kSceneGamePlay))
     if (auto* bar = refs.killBar->GetComponent<KillBar>()) bar->gamePlay = level->gameObject();
-  if (engine::Transform* gunner = out.world->transform()->Find("Player")) out.gunner = gunner->gameObject();
+  if (engine::Transform* gunner = out.world->transform()->Find(names::kPlayer)) out.gunner = gunner->gameObject();
 
   if (auto* flow = panel->GetComponent<LMR_GamePlay>()) {
     if (flow->Players.empty() && out.gunner)

@@ -11,6 +11,7 @@
 #include "game/gameplay/BulletBar.h"
 #include "game/gameplay/CrossHair.h"
 #include "game/gameplay/KillBar.h"
+#include "game/gameplay/Names.h"
 
 namespace content::gameplay {
 
@@ -117,7 +118,7 @@ void RegisterHudTemplates() {
 
 WorldRefs BuildHudParts(engine::Transform* parent) {
   WorldRefs refs;
-  GameObject* hud = engine::ui::CreateObject(parent, "Gameplay HUD", RectDef::Fill());
+  GameObject* hud = engine::ui::CreateObject(parent, names::kGameplayHud, RectDef::Fill());
   hud->transform()->SetAsFirstSibling();  // under the level screen's dialogs
   engine::Transform* root = hud->transform();
 
@@ -126,7 +127,7 @@ WorldRefs BuildHudParts(engine::Transform* parent) {
   engine::PointerArea* area = engine::ui::CreatePointerArea(root, "Aim Area", RectDef::Fill());
 
   // The crosshair: a white ring with a dot, not taking pointers itself.
-  engine::Image* ring = engine::ui::CreateImage(root, "Crosshair", RectDef::At({0.5f, 0.5f}, {kCrosshairSize, kCrosshairSize}),
+  engine::Image* ring = engine::ui::CreateImage(root, names::kCrosshair, RectDef::At({0.5f, 0.5f}, {kCrosshairSize, kCrosshairSize}),
                                                 engine::Color::Clear(), kCrosshairSize * 0.5f);
   ring->outlineWidth = 6;
   ring->outlineColor = Rgb(255, 255, 255, 235);

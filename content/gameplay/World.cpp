@@ -35,6 +35,7 @@
 #include "game/gameplay/CameraFollow.h"
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/IslandSpawner.h"
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerBoatController.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PlayerWeapon.h"
@@ -112,8 +113,8 @@ GameObject* BuildSun(GameObject* world) {
 // The physics water (moved along z by the boat), which holds the wave field, and the
 // drawn sea (following a point astern of the boat in whole cells), which draws it.
 GameObject* BuildWater(GameObject* world) {
-  GameObject* water = Child(world, "Water Volume", {kPlayerLaneX, 0, 0});
-  water->SetTag("Water Volume");
+  GameObject* water = Child(world, names::kWaterVolume, {kPlayerLaneX, 0, 0});
+  water->SetTag(names::kWaterVolume);
   water->AddComponent<engine::WaterVolume>();
   return water;
 }
@@ -134,7 +135,7 @@ void BuildSea(GameObject* world, GameObject* water, GameObject* seaCentre) {
 GameObject* BuildRifle(GameObject* mount, GameObject* crosshair) {
   // Mount (the right hand) -> "Dest" (turned to the aim point and rolled -90 degrees
   // by the weapon) -> the rifle, rolled back +90 so it stands upright -> the muzzle.
-  GameObject* dest = Child(mount, "Dest");
+  GameObject* dest = Child(mount, names::kDest);
   dest->transform()->SetLocalEulerAngles({0, 0, -90});
   GameObject* rifle = Child(dest, "Rifle");
   rifle->transform()->SetLocalEulerAngles({0, 0, 90});
@@ -144,7 +145,7 @@ GameObject* BuildRifle(GameObject* mount, GameObject* crosshair) {
   GameObject* barrel = Child(rifle, "Barrel", {0, 0.04f, 0.45f});
   barrel->transform()->SetLocalEulerAngles({90, 0, 0});
   AddMesh(barrel, engine::Meshes::Cylinder(0.018f, 0.4f, 8), Materials::Gunmetal());
-  GameObject* muzzle = Child(rifle, "Muzzle", {0, 0.04f, 0.67f});
+  GameObject* muzzle = Child(rifle, names::kMuzzle, {0, 0.04f, 0.67f});
 
   auto* weapon = rifle->AddComponent<PlayerWeapon>();
   rifle->AddComponent<engine::AudioSource>();
@@ -164,8 +165,8 @@ GameObject* BuildRifle(GameObject* mount, GameObject* crosshair) {
 GameObject* BuildGunner(GameObject* boat, GameObject* crosshair, GameObject* bulletBar) {
   Materials::Skin skin = Materials::GunnerSkin();
   GameObject* gunner = BuildHumanoid(
-      {.name = "Player", .layer = kPlayerLayer, .headMaterial = skin.head, .bodyMaterial = skin.body});
-  gunner->SetTag("Player");
+      {.name = names::kPlayer, .layer = kPlayerLayer, .headMaterial = skin.head, .bodyMaterial = skin.body});
+  gunner->SetTag(names::kPlayer);
   gunner->transform()->SetParent(boat->transform(), false);
   gunner->transform()->SetLocalPosition(kGunnerOnDeck);
   gunner->transform()->SetLocalEulerAngles({0, 180, 0});  // faces astern, towards the chasers
@@ -189,8 +190,8 @@ GameObject* BuildGunner(GameObject* boat, GameObject* crosshair, GameObject* bul
 }
 
 GameObject* BuildPlayerBoat(GameObject* world, GameObject* water) {
-  GameObject* boat = Child(world, "Player Boat", {kPlayerLaneX, 0.55f, 0});
-  boat->SetTag("Player Boat");
+  GameObject* boat = Child(world, names::kPlayerBoat, {kPlayerLaneX, 0.55f, 0});
+  boat->SetTag(names::kPlayerBoat);
   boat->transform()->SetEulerAngles({0, 180, 0});  // bow along -z
   boat->AddComponent<engine::Rigidbody>(engine::RigidbodyDef{
       .mass = kBoatMass, .drag = kBoatDrag, .angularDrag = 2.0f, .collisionDetection = engine::CollisionDetectionMode::Discrete});
@@ -238,7 +239,7 @@ std::vector<engine::Template> EnemyTemplates() {
 
 GameObject* BuildWorld(const WorldRefs& hud) {
   BuildSky();
-  GameObject* world = GameObject::Create("Game World");
+  GameObject* world = GameObject::Create(names::kGameWorld);
   BuildSun(world);
   GameObject* water = BuildWater(world);
 
@@ -255,8 +256,8 @@ GameObject* BuildWorld(const WorldRefs& hud) {
   GameObject* seaCentre = Child(anchor, "Sea Centre", {0, 0, 60});
   BuildSea(world, water, seaCentre);
 
-  GameObject* camera = Child(world, "Player Camera", {kPlayerLaneX + kCameraOffset.x, kCameraOffset.y, kCameraOffset.z});
-  camera->SetTag("Player Camera");
+  GameObject* camera = Child(world, names::kPlayerCamera, {kPlayerLaneX + kCameraOffset.x, kCameraOffset.y, kCameraOffset.z});
+  camera->SetTag(names::kPlayerCamera);
   camera->transform()->SetEulerAngles({kCameraPitch, 0, 0});
   auto* cam = camera->AddComponent<engine::Camera>();
   cam->fieldOfView = kCameraFov;
@@ -268,7 +269,7 @@ GameObject* BuildWorld(const WorldRefs& hud) {
   rig->smoothing = 6;
 
   // The spawner, its enemy spawn points and the kill bar.
-  GameObject* level = Child(world, "Scene-GamePlay");
+  GameObject* level = Child(world, names::kSceneGamePlay);
   auto* spawner = level->AddComponent<GamePlay>();
   spawner->AI_Unit = EnemyTemplates();
   constexpr int kSpawnCount = int(std::size(kEnemySpawns));
@@ -279,7 +280,7 @@ GameObject* BuildWorld(const WorldRefs& hud) {
   spawner->KillBar = hud.killBar;
 
   // Islands: the spawner hangs from the anchor, so its islands land in the world.
-  GameObject* islands = Child(anchor, "IslandSpawner");
+  GameObject* islands = Child(anchor, names::kIslandSpawner);
   auto* islandSpawner = islands->AddComponent<IslandSpawner>();
   islandSpawner->spawnTime = kIslandSpawnTime;
   islandSpawner->destroyTime = kIslandLifetime;

@@ -7,6 +7,7 @@
 #include "game/core/GameManager.h"
 #include "game/gameplay/AI_Controller.h"
 #include "game/gameplay/GamePlay.h"
+#include "game/gameplay/Names.h"
 
 using engine::RigidbodyConstraints;
 
@@ -51,8 +52,8 @@ constexpr float kBlastOffset = 0.2f;               // metres off the centre in x
 // [SECTION] Start
 
 void AI_BoatController::OnStart() {
-  gameObject()->SetTag("Enemy Boat");
-  if (!playerBoat) playerBoat = engine::GameObject::FindWithTag("Player Boat");
+  gameObject()->SetTag(names::kEnemyBoat);
+  if (!playerBoat) playerBoat = engine::GameObject::FindWithTag(names::kPlayerBoat);
   if (boatHealth == 0) boatHealth = kDefaultHealth;
   destroy = health = rotate = tempRotate = false;
   rb = GetComponent<engine::Rigidbody>();
@@ -150,7 +151,7 @@ void AI_BoatController::BoatDestroy() {
 
 void AI_BoatController::RevertTags() {
   // The first target tells whether the unit is still seen by the aim assist.
-  if (targets.empty() || !targets.front() || !targets.front()->CompareTag("Aim Target")) return;
+  if (targets.empty() || !targets.front() || !targets.front()->CompareTag(names::kAimTarget)) return;
   for (const engine::Ref<engine::GameObject>& t : targets)
     if (engine::GameObject* o = t.Get()) o->SetTag("Untagged");
 }

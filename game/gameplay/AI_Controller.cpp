@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/AI_BoatController.h"
 #include "game/gameplay/AI_Weapon.h"
+#include "game/gameplay/Names.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ engine::GameObject* BoneOf(engine::Animator* animator, engine::HumanBone bone) {
 
 void AI_Controller::OnStart() {
   seconds = 0;
-  player = engine::GameObject::FindWithTag("Player");
+  player = engine::GameObject::FindWithTag(names::kPlayer);
   playerChest = player ? BoneOf(player->GetComponent<engine::Animator>(), engine::HumanBone::Chest) : nullptr;
   anim = GetComponent<engine::Animator>();
   chest = BoneOf(anim.Get(), engine::HumanBone::Chest);

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Platform.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/gameplay/Names.h"
 
 void AI_Weapon::OnStart() {
   FindPlayer();
@@ -11,7 +12,7 @@ void AI_Weapon::OnStart() {
 }
 
 void AI_Weapon::FindPlayer() {
-  player = engine::GameObject::FindWithTag("Player");
+  player = engine::GameObject::FindWithTag(names::kPlayer);
   head = nullptr;
   if (!player) return;
   if (auto* animator = player->GetComponent<engine::Animator>())

@@ -1,5 +1,6 @@
 #include "game/gameplay/BulletBar.h"
 
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerController.h"
 
 namespace {
@@ -14,7 +15,7 @@ void BulletBar::Restart() {
     if (engine::GameObject* m = mark.Get()) engine::Destroy(m);
   bulletInstance.clear();
   bulletCount = 0;
-  player = engine::GameObject::FindWithTag("Player");
+  player = engine::GameObject::FindWithTag(names::kPlayer);
   PlayerController* gunner = player ? player->GetComponent<PlayerController>() : nullptr;
   numOfBullets = gunner ? gunner->bulletCount : 0;
   pos = {-480.0f, -40.0f, 0.0f};

@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "game/core/GameManager.h"
+#include "game/gameplay/Names.h"
 
 // [SECTION] Start and switches
 
@@ -18,7 +19,7 @@ void CrossHair::OnStart() {
   if (mobileControl && DebugSensitivity && SmoothnessCurrentVal && AimSmoothness)
     SmoothnessCurrentVal->SetText(std::to_string(AimSmoothness->value()));
   manualPos = transform()->position();
-  if (!cam) cam = engine::Camera::FindWithTag("Player Camera");
+  if (!cam) cam = engine::Camera::FindWithTag(names::kPlayerCamera);
   HideCursor();
   UpdateDimension();
 }
@@ -114,7 +115,7 @@ void CrossHair::ManualAim() {
 // [SECTION] Aim assist
 
 void CrossHair::AutoAim() {
-  engine::GameObject::FindGameObjectsWithTag("Aim Target", found_);
+  engine::GameObject::FindGameObjectsWithTag(names::kAimTarget, found_);
   WorldTargets.assign(found_.begin(), found_.end());
   if (WorldTargets.empty()) {
     if (count > 0 || !ScreenTargets.empty()) DestroyMarkers();

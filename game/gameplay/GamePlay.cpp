@@ -12,12 +12,13 @@
 #include "game/gameplay/CrossHair.h"
 #include "game/gameplay/IslandSpawner.h"
 #include "game/gameplay/KillBar.h"
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerController.h"
 
 namespace {
 
 PlayerController* Gunner() {
-  engine::GameObject* player = engine::GameObject::FindWithTag("Player");
+  engine::GameObject* player = engine::GameObject::FindWithTag(names::kPlayer);
   return player ? player->GetComponent<PlayerController>() : nullptr;
 }
 
@@ -42,7 +43,7 @@ void GamePlay::OnUpdate() {
 // [SECTION] Level restart
 
 void GamePlay::Restart() {
-  Crosshair = engine::GameObject::Find("Crosshair");
+  Crosshair = engine::GameObject::Find(names::kCrosshair);
   DestroySpawnedUnits();
   SpawnedUnit.clear();
   StopAllRoutines();
@@ -50,7 +51,7 @@ void GamePlay::Restart() {
   deadCount = 0;
   currentLevel = SaveData::Instance ? SaveData::Instance->Level : 1;
   if (PlayerController* gunner = Gunner()) gunner->Restart();
-  if (engine::GameObject* islands = engine::GameObject::Find("IslandSpawner"))
+  if (engine::GameObject* islands = engine::GameObject::Find(names::kIslandSpawner))
     if (IslandSpawner* spawner = islands->GetComponent<IslandSpawner>()) spawner->Restart();
   // The routine's first step runs now and fixes NumOfAIUnit before the kill bar reads it.
   StartRoutine(Spawn(currentLevel));

@@ -1,6 +1,7 @@
 #include "game/gameplay/GamePlayRestarter.h"
 
 #include "game/gameplay/GamePlay.h"
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerBoatController.h"
 
 void GamePlayRestarter::OnEnable() {
@@ -9,12 +10,12 @@ void GamePlayRestarter::OnEnable() {
     shownBefore_ = true;
     return;
   }
-  if (engine::GameObject* boat = engine::GameObject::FindWithTag("Player Boat"))
+  if (engine::GameObject* boat = engine::GameObject::FindWithTag(names::kPlayerBoat))
     if (PlayerBoatController* controller = boat->GetComponent<PlayerBoatController>()) {
       controller->move = true;
       controller->destroy = false;
     }
-  if (engine::GameObject* scene = engine::GameObject::Find("Scene-GamePlay"))
+  if (engine::GameObject* scene = engine::GameObject::Find(names::kSceneGamePlay))
     if (GamePlay* level = scene->GetComponent<GamePlay>()) level->Restart();
 }
 

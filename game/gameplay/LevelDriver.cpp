@@ -8,6 +8,7 @@
 #include "game/core/SaveData.h"
 #include "game/gameplay/CrossHair.h"
 #include "game/gameplay/GamePlay.h"
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerController.h"
 
 std::string_view LevelResultName(LevelResult result) {
@@ -22,7 +23,7 @@ std::string_view LevelResultName(LevelResult result) {
 // [SECTION] Pieces
 
 GamePlay* LevelDriver::Level() {
-  engine::GameObject* scene = engine::GameObject::Find("Scene-GamePlay");
+  engine::GameObject* scene = engine::GameObject::Find(names::kSceneGamePlay);
   return scene ? scene->GetComponent<GamePlay>() : nullptr;
 }
 
@@ -33,12 +34,12 @@ LMR_GamePlay* LevelDriver::Flow() {
 
 PlayerController* LevelDriver::Gunner() {
   // The gunner stays tagged "Player" while dead (disabled), so the tag finds it.
-  engine::GameObject* player = engine::GameObject::FindWithTag("Player");
+  engine::GameObject* player = engine::GameObject::FindWithTag(names::kPlayer);
   return player ? player->GetComponent<PlayerController>() : nullptr;
 }
 
 CrossHair* LevelDriver::Crosshair() {
-  engine::GameObject* mark = engine::GameObject::Find("Crosshair");
+  engine::GameObject* mark = engine::GameObject::Find(names::kCrosshair);
   return mark ? mark->GetComponent<CrossHair>() : nullptr;
 }
 

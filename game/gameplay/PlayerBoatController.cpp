@@ -1,7 +1,8 @@
 #include "game/gameplay/PlayerBoatController.h"
+#include "game/gameplay/Names.h"
 
 void PlayerBoatController::OnStart() {
-  if (!water) water = engine::GameObject::FindWithTag("Water Volume");
+  if (!water) water = engine::GameObject::FindWithTag(names::kWaterVolume);
   rb = GetComponent<engine::Rigidbody>();
   if (rb)
     rb->SetConstraints(rb->constraints() | engine::RigidbodyConstraints::FreezePositionX |

@@ -5,6 +5,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/BulletBar.h"
 #include "game/gameplay/GamePlay.h"
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerBoatController.h"
 #include "game/gameplay/PlayerWeapon.h"
 
@@ -38,7 +39,7 @@ void PlayerController::Restart() {
   canDie = false;
   canShoot = true;
   if (PlayerWeapon* w = WeaponOf(weapon)) w->aim = false;
-  gameObject()->SetTag("Player");
+  gameObject()->SetTag(names::kPlayer);
   anim = GetComponent<engine::Animator>();
   if (engine::Animator* a = anim.Get()) {
     a->SetEnabled(true);
@@ -132,7 +133,7 @@ void PlayerController::Die() {
   if (!canDie) return;
   SetAnimBool("Death", true);
   if (engine::AudioSource* death = PlayerDeath.Get()) death->Play();
-  if (engine::GameObject* scene = engine::GameObject::Find("Scene-GamePlay"))
+  if (engine::GameObject* scene = engine::GameObject::Find(names::kSceneGamePlay))
     if (GamePlay* level = scene->GetComponent<GamePlay>()) level->GameLose();
   StopAllRoutines();
   SetEnabled(false);

@@ -1,12 +1,13 @@
 #include "game/gameplay/PlayerWeapon.h"
 
 #include "engine/physics/Rigidbody.h"
+#include "game/gameplay/Names.h"
 
 void PlayerWeapon::OnStart() {
   audioSource = GetComponent<engine::AudioSource>();
-  Dest = engine::GameObject::Find("Dest");
+  Dest = engine::GameObject::Find(names::kDest);
   Target = engine::GameObject::Create("Target");
-  if (!cam) cam = engine::Camera::FindWithTag("Player Camera");
+  if (!cam) cam = engine::Camera::FindWithTag(names::kPlayerCamera);
 }
 
 void PlayerWeapon::OnDestroy() {
