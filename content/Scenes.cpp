@@ -20,7 +20,8 @@ const std::array<SceneEntry, 5>& SceneTable() {
 
 void RegisterScenes() {
   for (const SceneEntry& entry : SceneTable())
-    if (entry.build) engine::SceneManager::Register(static_cast<int>(entry.scene), EnumName(entry.scene), entry.build);
+    if (entry.build)
+      engine::SceneManager::Register(static_cast<int>(entry.scene), EnumName(entry.scene), entry.build);
 }
 
 std::string CheckSceneIndexes(const engine::SceneRegistry& registry) {
@@ -32,7 +33,8 @@ std::string CheckSceneIndexes(const engine::SceneRegistry& registry) {
     if (name.empty()) continue;
     std::optional<Scenes> scene = EnumFromName<Scenes>(name);
     if (!scene)
-      add("Scene '" + name + "' at build index " + std::to_string(index) + " is not one of the game's scenes.");
+      add("Scene '" + name + "' at build index " + std::to_string(index) +
+          " is not one of the game's scenes.");
     else if (static_cast<int>(*scene) != index)
       add("Scene '" + name + "' is at build index " + std::to_string(index) + " but belongs at " +
           std::to_string(static_cast<int>(*scene)) + ".");

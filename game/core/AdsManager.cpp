@@ -32,7 +32,8 @@ QN_Wrapper* AdsManager::ReadyWrapper() {
 bool AdsManager::ShowAds(PlacementNames placementName) {
   auto placement = LMRSettings::GetPlacementByName(placementName);
   if (!placement) {
-    SharedUtils::ShowWarning_LMR("Placement not defined for " + EnumName(placementName) + " in LMRSettings !");
+    SharedUtils::ShowWarning_LMR("Placement not defined for " + EnumName(placementName) +
+                                 " in LMRSettings !");
     return false;
   }
   if (!LMRSettings::IsAdvertisementsEnabled()) {
@@ -44,9 +45,15 @@ bool AdsManager::ShowAds(PlacementNames placementName) {
     return true;
   }
   switch (placement->PlacementType) {
-    case PlacementTypes::Network: ShowAdvertisement(placement->PlacementName); break;
-    case PlacementTypes::CrossPromo: ShowHouseAdvertisement(placement->PlacementName); break;
-    case PlacementTypes::Both: ShowHouseAdvertisementConditional(placement->PlacementName); break;
+    case PlacementTypes::Network:
+      ShowAdvertisement(placement->PlacementName);
+      break;
+    case PlacementTypes::CrossPromo:
+      ShowHouseAdvertisement(placement->PlacementName);
+      break;
+    case PlacementTypes::Both:
+      ShowHouseAdvertisementConditional(placement->PlacementName);
+      break;
   }
   return true;
 }
@@ -54,7 +61,8 @@ bool AdsManager::ShowAds(PlacementNames placementName) {
 void AdsManager::ShowAdvertisement(PlacementNames placementName) {
   QN_Wrapper* wrapper = ReadyWrapper();
   if (!wrapper) return;
-  SharedUtils::ShowMessage_LMR("Show Advertisement Called ----------> Placement Name : " + EnumName(placementName));
+  SharedUtils::ShowMessage_LMR("Show Advertisement Called ----------> Placement Name : " +
+                               EnumName(placementName));
   wrapper->ShowInterstitial();  // the wrapper logs a closed gate or a missing interstitial
 }
 

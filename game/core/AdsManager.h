@@ -20,8 +20,8 @@ struct AdsManager {
 
   // The placement decision: false only when the placement is not in the table.
   static bool ShowAds(PlacementNames placementName);
-  static void ShowAdvertisement(PlacementNames placementName);          // network interstitial
-  static void ShowHouseAdvertisement(PlacementNames placementName);     // house interstitial, network fallback
+  static void ShowAdvertisement(PlacementNames placementName);       // network interstitial
+  static void ShowHouseAdvertisement(PlacementNames placementName);  // house interstitial, network fallback
   static void ShowHouseAdvertisementConditional(PlacementNames placementName);  // the rotation
 
   static void ShowBanner(PlacementNames placementName);  // the placement table is not consulted

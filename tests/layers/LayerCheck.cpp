@@ -47,7 +47,8 @@ const std::vector<Layer> kLayers = {
     {"engine/tween", {"engine/ui"}},
     {"engine/backends/sdl", {"engine/ui", "engine/audio/sdl"}},
     {"engine",
-     {"engine/net", "engine/headless", "engine/physics", "engine/animation", "engine/tween", "engine/backends/sdl"},
+     {"engine/net", "engine/headless", "engine/physics", "engine/animation", "engine/tween",
+      "engine/backends/sdl"},
      true},
     {"sdks", {"engine"}},
     {"game/core", {"engine", "sdks"}},
@@ -64,14 +65,29 @@ const std::vector<Layer> kLayers = {
     {"fuzz", {"app"}},
 };
 
-const std::vector<std::string_view> kDefaultDirs = {"engine", "sdks",  "game",  "content", "app",
+const std::vector<std::string_view> kDefaultDirs = {"engine",  "sdks",  "game",  "content", "app",
                                                     "backend", "tests", "bench", "fuzz"};
 
 // Headers of the libraries the engine wraps: SDL, GL/epoxy/EGL, Bullet, FFmpeg, libcurl, OpenSSL.
-const std::vector<std::string_view> kLibraryHeaders = {
-    "SDL.h",  "SDL_",           "SDL2/",         "GL/",           "GLES",        "EGL/",
-    "epoxy/", "bullet/",        "btBullet",      "LinearMath/",   "BulletCollision/", "BulletDynamics/",
-    "libavformat/", "libavcodec/", "libavutil/", "libswscale/", "libswresample/", "curl/", "openssl/"};
+const std::vector<std::string_view> kLibraryHeaders = {"SDL.h",
+                                                       "SDL_",
+                                                       "SDL2/",
+                                                       "GL/",
+                                                       "GLES",
+                                                       "EGL/",
+                                                       "epoxy/",
+                                                       "bullet/",
+                                                       "btBullet",
+                                                       "LinearMath/",
+                                                       "BulletCollision/",
+                                                       "BulletDynamics/",
+                                                       "libavformat/",
+                                                       "libavcodec/",
+                                                       "libavutil/",
+                                                       "libswscale/",
+                                                       "libswresample/",
+                                                       "curl/",
+                                                       "openssl/"};
 
 bool IsUnder(std::string_view path, std::string_view folder) {
   return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
@@ -128,7 +144,9 @@ std::set<std::string> Allowed(const std::string& layer) {
   return out;
 }
 
-bool WrapsLibraries(const std::string& layer) { return IsUnder(layer, "engine") || IsUnder(layer, "tests/engine"); }
+bool WrapsLibraries(const std::string& layer) {
+  return IsUnder(layer, "engine") || IsUnder(layer, "tests/engine");
+}
 
 bool IsLibraryHeader(std::string_view header) {
   return std::any_of(kLibraryHeaders.begin(), kLibraryHeaders.end(),
@@ -136,7 +154,8 @@ bool IsLibraryHeader(std::string_view header) {
 }
 
 bool IsProjectPath(std::string_view include) {
-  return std::any_of(kDefaultDirs.begin(), kDefaultDirs.end(), [&](std::string_view d) { return IsUnder(include, d); });
+  return std::any_of(kDefaultDirs.begin(), kDefaultDirs.end(),
+                     [&](std::string_view d) { return IsUnder(include, d); });
 }
 
 bool IsSource(const fs::path& p) {
@@ -189,8 +208,9 @@ int main(int argc, char** argv) {
           continue;
         }
         // A path from the root, or one beside the including file.
-        std::string target = IsProjectPath(header) ? header
-                                                   : (fs::path(rel).parent_path() / header).lexically_normal().generic_string();
+        std::string target = IsProjectPath(header)
+                                 ? header
+                                 : (fs::path(rel).parent_path() / header).lexically_normal().generic_string();
         std::optional<std::string> targetLayer = LayerOf(target);
         if (!targetLayer) continue;  // not a header of the project (a system or library header)
         if (!allowed.count(*targetLayer))

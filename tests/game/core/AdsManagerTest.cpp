@@ -38,9 +38,13 @@ struct RecordingWrapper final : QN_Wrapper {
   void SceneLoadEvent(const std::string& scene, std::int32_t level) override {
     calls.push_back("SceneLoad " + scene + " " + std::to_string(level));
   }
-  void LevelStartEvent(std::int32_t level) override { calls.push_back("LevelStart " + std::to_string(level)); }
+  void LevelStartEvent(std::int32_t level) override {
+    calls.push_back("LevelStart " + std::to_string(level));
+  }
   void LevelWinEvent(std::int32_t level) override { calls.push_back("LevelWin " + std::to_string(level)); }
-  void LevelFailedEvent(std::int32_t level) override { calls.push_back("LevelFailed " + std::to_string(level)); }
+  void LevelFailedEvent(std::int32_t level) override {
+    calls.push_back("LevelFailed " + std::to_string(level));
+  }
 
   bool Record(const char* call, bool result) {
     calls.push_back(call);
@@ -96,19 +100,32 @@ TEST_F(AdsManagerTest, PlacementDecisions) {
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {PlacementNames::PlayerSelection, true, true, false, "Placement not defined for PlayerSelection in LMRSettings !",
+      {PlacementNames::PlayerSelection,
+       true,
+       true,
+       false,
+       "Placement not defined for PlayerSelection in LMRSettings !",
        {}},
       {PlacementNames::PauseScreen, false, true, true, "Ads are turned off for this Project !", {}},
       {PlacementNames::MainMenu, true, true, true, "Ads are turned off for this Placement !", {}},
-      {PlacementNames::PauseScreen, true, true, true, "Show Advertisement Called ----------> Placement Name : PauseScreen",
+      {PlacementNames::PauseScreen,
+       true,
+       true,
+       true,
+       "Show Advertisement Called ----------> Placement Name : PauseScreen",
        {"ShowInterstitial"}},
       // No house interstitial ready: the network one is asked for and the banner stays.
-      {PlacementNames::LevelFailed, true, true, true, "Show Advertisement Called ----------> Placement Name : LevelFailed",
+      {PlacementNames::LevelFailed,
+       true,
+       true,
+       true,
+       "Show Advertisement Called ----------> Placement Name : LevelFailed",
        {"ShowInterstitial"}},
       {PlacementNames::LevelFailed, true, false, true, "", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(EnumName(c.placement) + (c.ads ? " ads" : " no ads") + (c.crossPromo ? " house" : " no house"));
+    SCOPED_TRACE(EnumName(c.placement) + (c.ads ? " ads" : " no ads") +
+                 (c.crossPromo ? " house" : " no house"));
     wrapper.calls.clear();
     LMRSettings::Instance().EnableAdvertisements = c.ads;
     LMRSettings::Instance().EnableCrossPromo = c.crossPromo;
@@ -125,7 +142,8 @@ TEST_F(AdsManagerTest, HouseInterstitialPrefersVideoAndHidesTheBanner) {
   wrapper.houseImageReady = true;
   AdsManager::ShowAds(PlacementNames::LevelFailed);
   EXPECT_EQ(wrapper.calls, (std::vector<std::string>{"HouseVideo", "HideBanner"}));
-  EXPECT_TRUE(log().Contains("Show CrossPromo Interstitial Video Called ----------> Placement Name : LevelFailed"));
+  EXPECT_TRUE(
+      log().Contains("Show CrossPromo Interstitial Video Called ----------> Placement Name : LevelFailed"));
   wrapper.calls.clear();
   wrapper.houseVideoReady = false;
   AdsManager::ShowAds(PlacementNames::LevelFailed);
@@ -177,10 +195,10 @@ TEST_F(AdsManagerTest, DirectRequestsAndAnalyticsReachTheWrapper) {
   AdsManager::LevelCompletedEvent(4);
   AdsManager::LevelFailedEvent(5);
   EXPECT_TRUE(AdsManager::IsRewardVideoAvailable());
-  EXPECT_EQ(wrapper.calls, (std::vector<std::string>{"ShowBanner", "ShowCrosspromoVideo", "HideCrosspromoVideo",
-                                                     "NativeVideo", "NativeImage", "NativeVideo", "SceneLoad GamePlay",
-                                                     "SceneLoad GamePlay 4", "LevelStart 4", "LevelWin 4",
-                                                     "LevelFailed 5"}));
+  EXPECT_EQ(wrapper.calls, (std::vector<std::string>{
+                               "ShowBanner", "ShowCrosspromoVideo", "HideCrosspromoVideo", "NativeVideo",
+                               "NativeImage", "NativeVideo", "SceneLoad GamePlay", "SceneLoad GamePlay 4",
+                               "LevelStart 4", "LevelWin 4", "LevelFailed 5"}));
   EXPECT_TRUE(log().Contains("Lumora: Show Banner Called ----------> Placement Name : MainMenu"));
 
   wrapper.calls.clear();
