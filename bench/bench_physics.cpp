@@ -15,7 +15,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/WaterVolume.h"
+#include "engine/render/WaterVolume.h"
 
 namespace {
 

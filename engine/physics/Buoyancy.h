@@ -9,7 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/WaterVolume.h"
+#include "engine/render/WaterVolume.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/physics/WaterVolume.h"
+#include "engine/render/WaterVolume.h"
 #include "engine/render/Waves.h"
 
 namespace engine {

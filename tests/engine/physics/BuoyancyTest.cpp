@@ -8,7 +8,7 @@
 #include "engine/physics/Buoyancy.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/WaterVolume.h"
+#include "engine/render/WaterVolume.h"
 
 using namespace engine;
 

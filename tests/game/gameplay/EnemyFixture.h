@@ -16,7 +16,7 @@
 #include "engine/physics/Buoyancy.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/WaterVolume.h"
+#include "engine/render/WaterVolume.h"
 #include "game/core/GameManager.h"
 #include "game/gameplay/AI_BoatController.h"
 #include "game/gameplay/AI_Bullet.h"

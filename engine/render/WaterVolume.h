@@ -1,8 +1,9 @@
 #pragma once
-// The sea as a component: the one place the wave field lives. Buoyancy floats bodies
-// on it, and engine/render's WaterSurface draws the same surface by reading `waves`
-// from this component (its `water`, or the first live volume). Header-only and free of Bullet, so
-// engine/render can include it without linking engine_physics.
+// The sea as a component: the one place the wave field lives. engine/physics' Buoyancy
+// floats bodies on it, and WaterSurface draws the same surface by reading `waves` from
+// this component (its `water`, or the first live volume). It lives here, below physics,
+// so the renderer reaches it without including physics, and physics reaches it from
+// above.
 //
 // The surface at world (x, z) is WaveField::HeightAt there at the current game time
 // (the field's seaLevel is a world height), the same formula engine/render's
