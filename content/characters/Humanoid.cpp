@@ -213,11 +213,23 @@ const std::vector<BodyPartSpec>& BodyParts() {
 
 std::string BodyPartObjectName(HumanBone bone) { return std::string(engine::HumanBoneName(bone)) + "Mesh"; }
 
+// The shooting pose is what a shot cycle needs at its end (0.75 s after "Shoot" rises),
+// so the controller keeps it that long whatever the button does meanwhile:
+// - A press may be shorter than a transition already under way (at most 0.3 s; no
+//   transition is interrupted): "Shoot" counts as raised for kShootLatch seconds after it
+//   was last true, so the pose is still taken once that transition ends, by 0.3 + 0.25 s.
+// - The pose is left only once "Shoot" has been down kShootHold seconds, and "Shoot" stays
+//   the current state through the 0.3 s way out: it is held until at least 0.9 s after
+//   "Shoot" was last true. A cycle starts no later than that, so it ends in the pose.
+constexpr float kShootLatch = 0.35f;
+constexpr float kShootHold = 0.6f;
+
 std::shared_ptr<const engine::AnimatorController> GunnerController() {
   static const std::shared_ptr<const engine::AnimatorController> controller = [] {
     using engine::AnimatorConditionMode;
     using engine::AnimatorController;
-    const engine::AnimatorCondition shoot{kParamShoot}, noShoot{kParamShoot, AnimatorConditionMode::IfNot};
+    const engine::AnimatorCondition shoot{kParamShoot, AnimatorConditionMode::If, kShootLatch};
+    const engine::AnimatorCondition shootDown{kParamShoot, AnimatorConditionMode::IfNot, kShootHold};
     const engine::AnimatorCondition cover{kParamCover}, noCover{kParamCover, AnimatorConditionMode::IfNot};
     const engine::AnimatorCondition reload{kParamReload}, noReload{kParamReload, AnimatorConditionMode::IfNot};
     const engine::AnimatorCondition death{kParamDeath}, alive{kParamDeath, AnimatorConditionMode::IfNot};
@@ -240,8 +252,8 @@ std::shared_ptr<const engine::AnimatorController> GunnerController() {
         .AddTransition({.from = "Cover", .to = "Reload", .conditions = {reload}, .duration = 0.25f})
         .AddTransition({.from = "Cover", .to = "Shoot", .conditions = {shoot}, .duration = 0.25f})
         .AddTransition({.from = "Shoot", .to = "Reload", .conditions = {reload}, .duration = 0.2f})
-        .AddTransition({.from = "Shoot", .to = "Cover", .conditions = {noShoot, cover}, .duration = 0.3f})
-        .AddTransition({.from = "Shoot", .to = "Idle", .conditions = {noShoot, noCover}, .duration = 0.3f})
+        .AddTransition({.from = "Shoot", .to = "Cover", .conditions = {shootDown, cover}, .duration = 0.3f})
+        .AddTransition({.from = "Shoot", .to = "Idle", .conditions = {shootDown, noCover}, .duration = 0.3f})
         .AddTransition({.from = "Reload", .to = "Shoot", .conditions = {noReload, shoot}, .duration = 0.2f})
         .AddTransition({.from = "Reload", .to = "Cover", .conditions = {noReload, cover}, .duration = 0.3f})
         .AddTransition({.from = "Reload", .to = "Idle", .conditions = {noReload, noCover}, .duration = 0.3f});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Log.h"
 
@@ -20,10 +21,14 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) { SetCo
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   controller_ = std::move(controller);
   values_.clear();
+  sinceTrue_.clear();
   current_ = next_ = Playback{};
   transition_ = -1;
   if (!controller_) return;
-  for (const auto& p : controller_->parameters()) values_.push_back(p.initial);
+  for (const auto& p : controller_->parameters()) {
+    values_.push_back(p.initial);
+    sinceTrue_.push_back(p.initial ? 0.0f : std::numeric_limits<float>::infinity());
+  }
   if (!controller_->states().empty()) current_.state = 0;
 }
 
@@ -135,13 +140,20 @@ int Animator::FindTransition() const {
     if (t.from >= 0 && t.from != current_.state) continue;
     if (t.from < 0 && t.to == current_.state && !t.canTransitionToSelf) continue;
     if (t.exitTime >= 0 && Info(current_).normalizedTime < t.exitTime) continue;
-    bool ok = std::all_of(t.conditions.begin(), t.conditions.end(), [this](const AnimatorController::Condition& c) {
-      bool v = values_[size_t(c.parameter)];
-      return c.mode == AnimatorConditionMode::If ? v : !v;
-    });
+    bool ok = std::all_of(t.conditions.begin(), t.conditions.end(),
+                          [this](const AnimatorController::Condition& c) { return Holds(c); });
     if (ok) return int(i);
   }
   return -1;
+}
+
+bool Animator::Holds(const AnimatorController::Condition& c) const {
+  // Sums of frame times drift: 0.6 s of 1/60 s frames may add up to a hair under 0.6.
+  constexpr float kSlack = 1e-4f;
+  const bool v = values_[size_t(c.parameter)];
+  const float since = sinceTrue_[size_t(c.parameter)];
+  if (c.mode == AnimatorConditionMode::If) return v || (c.seconds > 0 && since <= c.seconds + kSlack);
+  return !v && since + kSlack >= c.seconds;
 }
 
 void Animator::StartTransition(int index) {
@@ -180,6 +192,7 @@ void Animator::Advance(Playback& p, float dt, std::vector<std::string>& events) 
 void Animator::Evaluate(float dt) {
   if (!controller_ || current_.state < 0) return;
   dt *= speed;
+  for (size_t i = 0; i < values_.size(); ++i) sinceTrue_[i] = values_[i] ? 0.0f : sinceTrue_[i] + dt;
   if (transition_ < 0)
     if (int t = FindTransition(); t >= 0) StartTransition(t);
 

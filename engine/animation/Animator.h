@@ -103,13 +103,15 @@ class Animator : public Component {
   // One frame: transitions, time, events, pose, IK.
   void Evaluate(float dt);
   int FindTransition() const;
+  bool Holds(const AnimatorController::Condition& c) const;
   void StartTransition(int transition);
   void Advance(Playback& p, float dt, std::vector<std::string>& events);
   void WritePose();
   void SolveIK();
 
   std::shared_ptr<const AnimatorController> controller_;
-  std::vector<bool> values_;  // per controller parameter
+  std::vector<bool> values_;      // per controller parameter
+  std::vector<float> sinceTrue_;  // per parameter: seconds since an evaluation saw it true (0: the last did)
   Playback current_, next_;
   int transition_ = -1;  // index in the controller's transitions while blending
   float transitionElapsed_ = 0;

@@ -48,7 +48,12 @@ AnimatorController& AnimatorController::AddTransition(AnimatorTransitionDef def)
                  c.parameter + "'");
       return *this;
     }
-    t.conditions.push_back({p, c.mode});
+    if (c.seconds != 0 && (parameters_[size_t(p)].type != AnimatorParameterType::Bool || !(c.seconds > 0))) {
+      Log::Error("AnimatorController: transition '" + def.from + "' -> '" + def.to + "': a time on '" + c.parameter +
+                 "' needs a bool parameter and a positive number of seconds");
+      return *this;
+    }
+    t.conditions.push_back({p, c.mode, c.seconds});
   }
   // Any-state transitions are tried before a state's own.
   if (from < 0) {

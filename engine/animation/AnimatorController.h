@@ -22,6 +22,11 @@ enum class AnimatorConditionMode {
 struct AnimatorCondition {
   std::string parameter;
   AnimatorConditionMode mode = AnimatorConditionMode::If;
+  // Bools only; seconds of the animator's time. If: the bool is true, or was at an
+  // evaluation within the last `seconds` (a press shorter than a transition under way
+  // still counts once it has ended). IfNot: the bool is false and has been for at least
+  // `seconds` (a state holds a while after its bool falls).
+  float seconds = 0;
 };
 
 struct AnimationEventDef {
@@ -57,6 +62,7 @@ class AnimatorController {
   struct Condition {
     int parameter;
     AnimatorConditionMode mode;
+    float seconds;
   };
   struct Transition {
     int from;  // -1: any state

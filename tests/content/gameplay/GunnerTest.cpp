@@ -2,6 +2,7 @@
 // reload, no fire after a win, and death only in the shooting pose.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/game/gameplay/level/LevelFixture.h"
@@ -115,6 +116,80 @@ TEST_F(GunnerTest, MagazineOfFiveEmptiesTopDownThenReloads) {
     EXPECT_EQ(bulletsBuilt, 5);
     HoldFire(false);
     h().Step();
+    engine::Destroy(gunner->transform()->root()->gameObject());
+    engine::Destroy(bar->transform()->root()->gameObject());
+    engine::Destroy(scene->gameObject());
+    engine::Destroy(flow->gameObject());
+    h().Step();
+    bulletsBuilt = 0;
+  }
+}
+
+// A press of FIRE, however short, starts a cycle that ends in the shooting pose and fires
+// its bullet; a hold fires one bullet per cycle and the cycle under way at the release.
+TEST_F(GunnerTest, EveryCycleAPressStartsFiresItsBullet) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // brings the gunner to where it stands when fire is pressed
+    double holdSeconds;
+    int bullets;  // fired by the press, once everything has settled
+  };
+  auto settledInCover = [this] {
+    RunGame(4);
+    ASSERT_TRUE(anim().IsInState(0, "Cover"));
+    ASSERT_FALSE(anim().IsInTransition(0));
+  };
+  auto goingIntoCover = [this] {
+    ASSERT_TRUE(h().StepUntil([&] { return anim().GetNextAnimatorStateInfo(0).IsName("Cover"); }, 300));
+  };
+  auto loweringAfterATap = [this, settledInCover] {
+    settledInCover();
+    HoldFire(true);
+    RunGame(0.1);
+    HoldFire(false);
+    ASSERT_TRUE(h().StepUntil(
+        [&] { return bulletsBuilt == 1 && anim().GetNextAnimatorStateInfo(0).IsName("Cover"); }, 180));
+    bulletsBuilt = 0;
+  };
+  const Case cases[] = {
+      {"a 100 ms tap in cover", settledInCover, 0.1, 1},
+      {"a one-frame tap in cover", settledInCover, 1.0 / 60, 1},
+      {"a 100 ms tap while idle", [this] { RunGame(1); }, 0.1, 1},
+      {"a 100 ms tap while going into cover", goingIntoCover, 0.1, 1},
+      {"a 100 ms tap while the rifle is lowered", loweringAfterATap, 0.1, 1},
+      {"a 0.5 s press", settledInCover, 0.5, 1},
+      {"a 2 s hold", settledInCover, 2.0, 3},
+      {"a 3.5 s hold", settledInCover, 3.5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build();
+    c.before();
+    HoldFire(true);
+    const double pressed = engine::Time::time;
+    std::vector<double> shots;
+    bool released = false;
+    while (engine::Time::time - pressed < c.holdSeconds + 3) {
+      if (!released && engine::Time::time - pressed + 1e-9 >= c.holdSeconds) {
+        HoldFire(false);
+        released = true;
+      }
+      int before = bulletsBuilt;
+      h().Step();
+      if (bulletsBuilt > before) {
+        shots.push_back(engine::Time::time - pressed);
+        EXPECT_TRUE(InShoot()) << "fired from the shooting pose";
+      }
+    }
+    EXPECT_EQ(int(shots.size()), c.bullets);
+    // Holding still: one bullet per 0.75 s cycle, the next cycle starting on the frame after.
+    if (!shots.empty()) {
+      EXPECT_NEAR(shots[0], 0.75, 1.5 / 60);
+    }
+    for (size_t i = 1; i < shots.size(); ++i) {
+      EXPECT_NEAR(shots[i] - shots[i - 1], 0.75 + 1.0 / 60, 1.5 / 60) << i;
+    }
+    EXPECT_FALSE(InShoot()) << "the rifle is lowered again";
     engine::Destroy(gunner->transform()->root()->gameObject());
     engine::Destroy(bar->transform()->root()->gameObject());
     engine::Destroy(scene->gameObject());

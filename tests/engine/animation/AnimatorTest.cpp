@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -93,6 +94,53 @@ TEST(Animator, TransitionKeepsTheSourceStateUntilItCompletesAndBlendsThePose) {
   EXPECT_NEAR(midPitch, 20, 1.5f) << "half-way through, half the pose";
   EXPECT_FALSE(anim->IsInTransition(0));
   EXPECT_NEAR(ChestPitch(anim), 0, 0.01f);
+}
+
+// "Up" counts for 0.3 s after it was last true, so a press during a busy state that
+// cannot be left is taken once it ends; "Up" is left 0.5 s after the bool fell.
+TEST(Animator, TimedConditionsLatchAPressAndHoldAState) {
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddBool("Raise")
+      .AddState({"Busy", ChestClip("Busy", 10, 0.5f, false)})
+      .AddState({"Down", ChestClip("Down", 20)})
+      .AddState({"Up", ChestClip("Up", 30)})
+      .AddTransition({.from = "Busy", .to = "Down", .duration = 0, .exitTime = 1.0f})
+      .AddTransition({.from = "Down", .to = "Up", .conditions = {{"Raise", AnimatorConditionMode::If, 0.3f}}, .duration = 0})
+      .AddTransition({.from = "Up", .to = "Down", .conditions = {{"Raise", AnimatorConditionMode::IfNot, 0.5f}}, .duration = 0});
+  struct Case {
+    double pressAt, pressFor;  // seconds from the start; "Busy" ends at 0.5
+    bool raised;
+  };
+  const Case cases[] = {{0.3, 1.0 / 60, true}, {0.1, 1.0 / 60, false}, {0.1, 0.2, true}, {0.6, 1.0 / 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "press at " << c.pressAt << " for " << c.pressFor);
+    Harness h;
+    auto* anim = Rig()->AddComponent<Animator>(controller);
+    const double start = Time::time;
+    double lastTrue = -1, raisedAt = -1, loweredAt = -1;
+    while (Time::time - start < 2.5) {
+      double t = Time::time - start;
+      bool pressed = t + 1e-9 >= c.pressAt && t + 1e-9 < c.pressAt + c.pressFor;
+      anim->SetBool("Raise", pressed);
+      h.Step();
+      if (pressed) lastTrue = Time::time - start;
+      if (raisedAt < 0 && anim->IsInState(0, "Up")) raisedAt = Time::time - start;
+      if (raisedAt >= 0 && loweredAt < 0 && anim->IsInState(0, "Down")) loweredAt = Time::time - start;
+    }
+    EXPECT_EQ(raisedAt >= 0, c.raised);
+    if (!c.raised) continue;
+    EXPECT_LE(raisedAt, std::max(c.pressAt, 0.5) + 2.0 / 60) << "as soon as the busy state ends";
+    EXPECT_NEAR(loweredAt - lastTrue, 0.5, 1.5 / 60) << "held 0.5 s after the last press";
+  }
+
+  // A time needs a bool and a positive number of seconds.
+  Harness h;
+  const size_t before = controller->transitions().size();
+  controller->AddTrigger("Go").AddTransition(
+      {.from = "Down", .to = "Up", .conditions = {{"Go", AnimatorConditionMode::If, 0.3f}}});
+  controller->AddTransition({.from = "Down", .to = "Up", .conditions = {{"Raise", AnimatorConditionMode::If, -1.0f}}});
+  EXPECT_EQ(controller->transitions().size(), before);
+  EXPECT_EQ(h.log().Count("needs a bool parameter and a positive number of seconds"), 2);
 }
 
 TEST(Animator, TriggerIsConsumedOnce) {
