@@ -7,11 +7,14 @@
 #include "content/gameplay/GameplayParts.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Screen.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/UiBuild.h"
+#include "game/core/SaveData.h"
 #include "game/gameplay/BulletBar.h"
 #include "game/gameplay/CrossHair.h"
 #include "game/gameplay/KillBar.h"
 #include "game/gameplay/Names.h"
+#include "game/gameplay/PlayerController.h"
 
 namespace content::gameplay {
 
@@ -57,6 +60,50 @@ class HudResizeWatch final : public engine::Component {
 
  private:
   int width_ = 0, height_ = 0;
+};
+
+// The first level's hint: shown when level 1 starts and faded out after the gunner's first
+// shot. Sits on a holder that stays active; the hint is its child.
+class FirstLevelHint final : public engine::Component {
+ public:
+  engine::Ref<engine::Text> hint;
+  static constexpr float kFadeSeconds = 0.8f;
+
+ protected:
+  void OnEnable() override { started_ = false; }
+  void OnUpdate() override {
+    engine::Text* text = hint.Get();
+    if (!text) return;
+    if (!started_) {
+      // Every enable starts a level; by the first frame the level flow has read the record.
+      started_ = true;
+      fading_ = false;
+      fade_.Kill();
+      const bool firstLevel = SaveData::Instance && SaveData::Instance->Level == 1;
+      text->gameObject()->SetActive(firstLevel);
+      text->color.a = 1;
+      shotsLeft_ = -1;
+      return;
+    }
+    if (fading_ || !text->gameObject()->activeSelf()) return;
+    engine::GameObject* player = engine::GameObject::FindWithTag("Player");
+    PlayerController* gunner = player ? player->GetComponent<PlayerController>() : nullptr;
+    if (!gunner) return;
+    // A shot takes one from the magazine; a restart or a reload only adds.
+    const bool shot = shotsLeft_ >= 0 && gunner->bulletCount < shotsLeft_;
+    shotsLeft_ = gunner->bulletCount;
+    if (!shot) return;
+    fading_ = true;
+    engine::Ref<engine::GameObject> object = text->gameObject();
+    fade_ = engine::Tween::Alpha(text, 0).Over(kFadeSeconds).OnComplete([object] {
+              if (engine::GameObject* o = object.Get()) o->SetActive(false);
+            }).Play();
+  }
+
+ private:
+  bool started_ = false, fading_ = false;
+  int shotsLeft_ = -1;
+  engine::TweenHandle fade_;
 };
 
 // [SECTION] Mark templates
@@ -165,9 +212,13 @@ WorldRefs BuildHudParts(engine::Transform* parent) {
   });
   hud->AddComponent<HudResizeWatch>()->crosshair = crosshair;
 
-  // The assist button with its "on" image (under the label).
-  engine::Button* assist = engine::ui::CreateButton(root, "Aim Assist", RectDef::At({0, 0}, {280, 110}, {190, 100}),
-                                                    "AUTO AIM", engine::ui::ButtonLook::Blue());
+  // The assist button with its "on" image (under the label). The two buttons sit in the
+  // bottom corners; on a narrow screen the player's boat reaches down between them, so
+  // they move out into the corners.
+  const RectDef assistLandscape = RectDef::At({0, 0}, {320, 110}, {190, 100});
+  engine::Button* assist =
+      engine::ui::CreateButton(root, "Aim Assist", assistLandscape, "AUTO AIM", engine::ui::ButtonLook::Blue());
+  engine::ui::LayOutByOrientation(assist->gameObject(), assistLandscape, RectDef::At({0, 0}, {320, 110}, {40, 60}));
   engine::Image* on = engine::ui::CreateImage(assist->gameObject()->transform(), "On", RectDef::Fill(6),
                                               Rgb(110, 230, 90), 24);
   on->gradient = true;
@@ -181,8 +232,9 @@ WorldRefs BuildHudParts(engine::Transform* parent) {
   });
 
   // The fire control holds "Fire1" while pressed.
-  engine::HoldButton* fire = engine::ui::CreateHoldButton(root, "Fire Button", RectDef::At({1, 0}, {230, 230}, {-190, 190}),
-                                                          "FIRE", "Fire1");
+  const RectDef fireLandscape = RectDef::At({1, 0}, {230, 230}, {-190, 190});
+  engine::HoldButton* fire = engine::ui::CreateHoldButton(root, "Fire Button", fireLandscape, "FIRE", "Fire1");
+  engine::ui::LayOutByOrientation(fire->gameObject(), fireLandscape, RectDef::At({1, 0}, {230, 230}, {-40, 60}));
   if (auto* img = fire->gameObject()->GetComponent<engine::Image>()) img->cornerRadius = 115;
 
   // Kill bar: its marks sit at local height 700 of this row, 180 units under the top
@@ -191,7 +243,18 @@ WorldRefs BuildHudParts(engine::Transform* parent) {
   GameObject* killBarObject = engine::ui::CreateObject(killRow->transform(), "Kill Bar", RectDef::At({0.5f, 0.5f}, {10, 10}));
   auto* killBar = killBarObject->AddComponent<KillBar>();
   if (const engine::Template* mark = engine::Resources::LoadTemplate(kKillMarkPath)) killBar->killPrefab = *mark;
+  // How many are left, under the middle of the marks' row (within 25 units of x = 0).
+  killBar->leftText = engine::ui::CreateText(killRow->transform(), "Kills Left",
+                                             RectDef::At({0.5f, 0.5f}, {300, 50}, {0, 700 - 56}), "", 36);
+  killBar->leftText->raycastTarget = false;
   refs.killBar = killBarObject;
+
+  // The first level's hint, under the kill bar.
+  GameObject* hintHolder = engine::ui::CreateObject(root, "Aim Hint", RectDef::At({0.5f, 1}, {1000, 70}, {0, -300}));
+  engine::Text* hint = engine::ui::CreateText(hintHolder->transform(), "Aim Hint Text", RectDef::Fill(),
+                                              "Drag to aim \u00B7 hold FIRE", 46);
+  hint->raycastTarget = false;
+  hintHolder->AddComponent<FirstLevelHint>()->hint = hint;
 
   // Bullet bar: a column from 230 units under the top (under the level screen's score),
   // 80 in from the left edge.

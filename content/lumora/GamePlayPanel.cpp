@@ -68,8 +68,12 @@ engine::GameObject* BuildGamePlayPanel() {
   g.ScorePanel = scorePanel->gameObject();
   g.ScoreText = engine::ui::CreateText(scorePanel->transform(), "ScoreText", RectDef::At({1, 0.5f}, {170, 80}, {-20, 0}),
                                        "0", 56);
-  engine::Image* levelPanel =
-      engine::ui::CreatePanel(t, "LevelPanel", RectDef::At({0.5f, 1}, {300, 100}, {0, -30}), Rgb(20, 40, 80, 200), 30);
+  // Top centre on a wide screen; on a narrow one the centre is taken by the score's right
+  // end, so the level sits left of the pause button.
+  const RectDef levelLandscape = RectDef::At({0.5f, 1}, {300, 100}, {0, -30});
+  engine::Image* levelPanel = engine::ui::CreatePanel(t, "LevelPanel", levelLandscape, Rgb(20, 40, 80, 200), 30);
+  engine::ui::LayOutByOrientation(levelPanel->gameObject(), levelLandscape,
+                                  RectDef::At({1, 1}, {300, 100}, {-190, -30}));
   engine::ui::CreateText(levelPanel->transform(), "LevelLabel", RectDef::At({0, 0.5f}, {140, 80}, {20, 0}), "Level", 40);
   g.SubCurrentLevel = engine::ui::CreateText(levelPanel->transform(), "SubCurrentLevel",
                                              RectDef::At({1, 0.5f}, {120, 80}, {-20, 0}), "1", 56);
@@ -81,15 +85,16 @@ engine::GameObject* BuildGamePlayPanel() {
   g.StartCounterText =
       engine::ui::CreateText(counter->transform(), "StartCounterText", RectDef::Fill(), "3", 160);
 
-  CreateButton(t, "PauseButton", RectDef::At({1, 1}, {130, 130}, {-30, -30}), "II", ButtonLook::Blue(), flow,
-               &LMR_GamePlay::PauseGame);
+  engine::Button* pauseButton = CreateButton(t, "PauseButton", RectDef::At({1, 1}, {130, 130}, {-30, -30}), "II",
+                                             ButtonLook::Blue(), flow, &LMR_GamePlay::PauseGame);
 
   // [SECTION] Pause and exit dialogs
   engine::GameObject* card = nullptr;
   engine::GameObject* pause = CreateDialog(t, "PauseDialogue", "Paused", {760, 640}, &card);
   g.PauseDialogue = pause;
-  CreateButton(card->transform(), "ResumeButton", RectDef::At({0.5f, 0.5f}, {460, 110}, {0, 60}), "Resume",
-               ButtonLook::Green(), flow, &LMR_GamePlay::ResumeGame);
+  engine::Button* resumeButton = CreateButton(card->transform(), "ResumeButton",
+                                              RectDef::At({0.5f, 0.5f}, {460, 110}, {0, 60}), "Resume",
+                                              ButtonLook::Green(), flow, &LMR_GamePlay::ResumeGame);
   CreateButton(card->transform(), "SettingsButton", RectDef::At({0.5f, 0.5f}, {460, 110}, {0, -75}), "Settings",
                ButtonLook::Blue(), flow, &LMR_GamePlay::OpenSettingsScreen);
   engine::Button* leave = engine::ui::CreateButton(card->transform(), "ExitButton",
@@ -110,6 +115,11 @@ engine::GameObject* BuildGamePlayPanel() {
   stay->onClick.AddListener([exitRef] {
     if (engine::GameObject* e = exitRef.Get()) e->SetActive(false);
   });
+  // Esc and P on a keyboard: "No" while leaving is asked, else resume while paused, else
+  // pause; each through its button, so the dialogs show as after a click.
+  auto* keys = root->AddComponent<engine::ui::KeyShortcut>();
+  keys->keys = {engine::KeyCode::Escape, engine::KeyCode::P};
+  keys->buttons = {stay, resumeButton, pauseButton};
 
   // [SECTION] Result dialogs
   engine::GameObject* win = CreateDialog(t, "GameWinDialogue", "", {820, 640}, &card);

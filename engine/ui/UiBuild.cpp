@@ -1,17 +1,17 @@
 #include "engine/ui/UiBuild.h"
 
+#include <algorithm>
+
+#include "engine/input/Input.h"
+#include "engine/ui/UiSystem.h"
+
 namespace engine::ui {
 
 namespace {
 GameObject* Make(Transform* parent, std::string name, const RectDef& def) {
   GameObject* o = GameObject::Create(std::move(name));
   if (parent) o->transform()->SetParent(parent, false);
-  UiRect* r = GetOrAddRect(o);
-  r->anchorMin = def.anchorMin;
-  r->anchorMax = def.anchorMax;
-  r->pivot = def.pivot;
-  r->sizeDelta = def.size;
-  r->SetAnchoredPosition(def.position);
+  Place(o, def);
   return o;
 }
 
@@ -38,6 +38,45 @@ void StyleButtonImage(Image* img, const ButtonLook& look) {
   img->shadowColor = {0, 0, 0, 0.35f};
 }
 }  // namespace
+
+void Place(GameObject* widget, const RectDef& def) {
+  UiRect* r = GetOrAddRect(widget);
+  r->anchorMin = def.anchorMin;
+  r->anchorMax = def.anchorMax;
+  r->pivot = def.pivot;
+  r->sizeDelta = def.size;
+  r->SetAnchoredPosition(def.position);
+}
+
+void OrientationLayout::Apply() {
+  const ScreenOrientation now = Screen::orientation();
+  if (int(now) == applied_) return;
+  applied_ = int(now);
+  Place(gameObject(), now == ScreenOrientation::Portrait ? portrait : landscape);
+}
+
+void KeyShortcut::OnUpdate() {
+  if (std::none_of(keys.begin(), keys.end(), [](KeyCode k) { return Input::GetKeyDown(k); })) return;
+  UiSystem& ui = UiSystem::Get();
+  ui.Layout();
+  for (const Ref<Button>& ref : buttons) {
+    Button* button = ref.Get();
+    UiRect* r = button ? button->GetComponent<UiRect>() : nullptr;
+    if (!r || !button->isActiveAndEnabled() || !button->IsInteractable()) continue;
+    const Rect& rr = r->rect();
+    if (ui.HandlerAt(r->LocalToScreen({rr.x + rr.width * 0.5f, rr.y + rr.height * 0.5f})) != button) continue;
+    button->Press();
+    return;
+  }
+}
+
+OrientationLayout* LayOutByOrientation(GameObject* widget, const RectDef& landscape, const RectDef& portrait) {
+  auto* layout = widget->AddComponent<OrientationLayout>();
+  layout->landscape = landscape;
+  layout->portrait = portrait;
+  Place(widget, Screen::orientation() == ScreenOrientation::Portrait ? portrait : landscape);
+  return layout;
+}
 
 GameObject* CreateCanvas(std::string name, int sortingOrder) {
   GameObject* o = GameObject::Create(std::move(name));

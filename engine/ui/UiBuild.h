@@ -4,7 +4,9 @@
 // buttons and modal panels. Each object gets a UiRect placed by a RectDef and is
 // parented without moving (its local placement is kept).
 #include <string>
+#include <vector>
 
+#include "engine/input/KeyCode.h"
 #include "engine/render/Material.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -45,6 +47,38 @@ struct ButtonLook {
   static ButtonLook Blue() { return {Rgb(95, 185, 255), Rgb(40, 115, 230), Rgb(20, 60, 140), 5, 28, true, Color::White(), 52, Rgb(15, 40, 100, 230)}; }
   static ButtonLook Orange() { return {Rgb(255, 205, 80), Rgb(245, 135, 30), Rgb(150, 70, 10), 5, 28, true, Color::White(), 52, Rgb(110, 50, 10, 230)}; }
   static ButtonLook Red() { return {Rgb(255, 120, 110), Rgb(215, 50, 50), Rgb(120, 20, 20), 5, 28, true, Color::White(), 52, Rgb(90, 15, 15, 230)}; }
+};
+
+// Moves an existing widget to `rect`.
+void Place(GameObject* widget, const RectDef& rect);
+
+// Places its widget by the screen's shape: `landscape` on a screen at least as wide as
+// tall, `portrait` on a taller one; at enable and whenever the shape flips.
+class OrientationLayout final : public Component {
+ public:
+  RectDef landscape, portrait;
+
+ protected:
+  void OnEnable() override { Apply(); }
+  void OnUpdate() override { Apply(); }
+
+ private:
+  void Apply();
+  int applied_ = -1;  // the ScreenOrientation last applied
+};
+// Adds an OrientationLayout to `widget`, placed at once.
+OrientationLayout* LayOutByOrientation(GameObject* widget, const RectDef& landscape, const RectDef& portrait);
+
+// Keyboard shortcuts for buttons: when one of `keys` goes down, presses the first of
+// `buttons` that a click at its centre would reach now (shown, interactable, not under a
+// modal panel). A key does what a click could, and one key press presses one button.
+class KeyShortcut final : public Component {
+ public:
+  std::vector<KeyCode> keys;
+  std::vector<Ref<Button>> buttons;  // in order of preference
+
+ protected:
+  void OnUpdate() override;
 };
 
 GameObject* CreateCanvas(std::string name = "Canvas", int sortingOrder = 0);

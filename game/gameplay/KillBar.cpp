@@ -1,5 +1,8 @@
 #include "game/gameplay/KillBar.h"
 
+#include <algorithm>
+#include <string>
+
 #include "game/gameplay/GamePlay.h"
 
 void KillBar::Restart() {
@@ -12,6 +15,7 @@ void KillBar::Restart() {
   // The row starts at -25 per mark (not at half its width) and runs 60 apart.
   pos = {-25.0f * float(numOfObject), 700.0f, 0.0f};
   Spawning();
+  ShowLeft();
 }
 
 void KillBar::Spawning() {
@@ -33,4 +37,9 @@ void KillBar::KillFill() {
   if (engine::GameObject* mark = killInstance[std::size_t(killCount)].Get())
     if (mark->transform()->childCount() > 0) mark->transform()->GetChild(0)->gameObject()->SetActive(true);
   killCount += 1;
+  ShowLeft();
+}
+
+void KillBar::ShowLeft() {
+  if (engine::Text* text = leftText.Get()) text->SetText(std::to_string(std::max(0, numOfObject - killCount)) + " left");
 }

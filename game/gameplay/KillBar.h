@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "engine/ui/Text.h"
 
 class KillBar : public engine::Component {
  public:
@@ -16,6 +17,7 @@ class KillBar : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> killInstance;  // the marks of this level
   int killCount = 0;                 // marks filled so far
   engine::Vector3 pos{0, 0, 0};      // local position of the next mark to place
+  engine::Ref<engine::Text> leftText;  // optional (scene): how many units are left, "3 left"
 
   // Removes the old marks and lays out one per unit of the level (GamePlay.Restart).
   void Restart();
@@ -24,4 +26,7 @@ class KillBar : public engine::Component {
   void Kill() { KillFill(); }
   // Creates numOfObject marks from pos on, 60 apart.
   void Spawning();
+
+ private:
+  void ShowLeft();
 };

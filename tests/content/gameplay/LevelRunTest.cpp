@@ -8,6 +8,7 @@
 #include "content/gameplay/GameplayContent.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/core/LMR_GamePlay.h"
 #include "game/gameplay/AutoPlayer.h"
@@ -51,6 +52,37 @@ TEST_F(LevelRunTest, AutomaticPlayerWinsLevelOne) {
   EXPECT_TRUE(flow->GameWinDialogue->activeInHierarchy());
   EXPECT_EQ(player->wins, 1);
   EXPECT_EQ(player->losses, 0);
+}
+
+TEST_F(LevelRunTest, FirstLevelHintShowsOnLevelOneUntilTheFirstShot) {
+  Boot(303);
+  OpenGameScene();
+  auto hint = [] { return GameObject::Find("Aim Hint Text"); };
+  ASSERT_NE(hint(), nullptr) << "shown on level 1";
+  auto* text = hint()->GetComponent<engine::Text>();
+  EXPECT_EQ(text->text(), "Drag to aim \u00B7 hold FIRE");
+  RunFor(2);
+  EXPECT_NE(hint(), nullptr) << "until the first shot";
+  EXPECT_FLOAT_EQ(text->color.a, 1);
+
+  PlayerController* gunner = LevelDriver::Gunner();
+  const int full = gunner->bulletCount;
+  LevelDriver::HoldFire(true);
+  ASSERT_TRUE(RunUntil(2, [&] { return gunner->bulletCount < full; }));
+  LevelDriver::HoldFire(false);
+  RunFor(0.4);
+  ASSERT_NE(hint(), nullptr);
+  EXPECT_GT(text->color.a, 0.05f) << "fading";
+  EXPECT_LT(text->color.a, 0.95f);
+  RunFor(0.6);
+  EXPECT_EQ(hint(), nullptr) << "gone once faded";
+
+  for (int level : {2, 1}) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(LevelDriver::StartLevel(level));
+    harness->Step();
+    EXPECT_EQ(hint() != nullptr, level == 1);
+  }
 }
 
 TEST_F(LevelRunTest, ExposedPlayerAimingAtTheSkyIsShot) {

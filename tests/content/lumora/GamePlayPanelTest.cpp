@@ -5,6 +5,9 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/headless/Harness.h"
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTesting.h"
 #include "game/core/GameManager.h"
@@ -93,6 +96,61 @@ TEST_F(GamePlayPanelTest, PauseResumeAndExitButtons) {
   EXPECT_TRUE(Shown("ExitDialogue"));
   Click("ExitNoButton");
   EXPECT_FALSE(Shown("ExitDialogue"));
+}
+
+// Esc and P on a keyboard work the level screen's buttons: pause, resume, and "No" to
+// leaving; under a result dialog they do nothing.
+TEST_F(GamePlayPanelTest, EscAndPPauseAndResume) {
+  LMR_InterfaceController::Instance()->StartGamePlay();
+  harness->Step();
+  auto press = [this](engine::KeyCode key) {
+    engine::InputInjector::KeyDown(key);
+    harness->Step();
+    engine::InputInjector::KeyUp(key);
+    harness->Step();
+  };
+  for (engine::KeyCode key : {engine::KeyCode::Escape, engine::KeyCode::P}) {
+    SCOPED_TRACE(key == engine::KeyCode::P ? "P" : "Esc");
+    press(key);
+    EXPECT_TRUE(Shown("PauseDialogue"));
+    EXPECT_FLOAT_EQ(Time::timeScale, LMRSettings::GetPauseTimeScale());
+    press(key);
+    EXPECT_FALSE(Shown("PauseDialogue"));
+    EXPECT_FLOAT_EQ(Time::timeScale, LMRSettings::GetDefaultTimeScale());
+  }
+
+  press(engine::KeyCode::Escape);
+  Click("ExitButton");
+  ASSERT_TRUE(Shown("ExitDialogue"));
+  press(engine::KeyCode::Escape);
+  EXPECT_FALSE(Shown("ExitDialogue")) << "Esc answers No";
+  EXPECT_TRUE(Shown("PauseDialogue")) << "and the game stays paused";
+  press(engine::KeyCode::Escape);
+  EXPECT_FALSE(Shown("PauseDialogue"));
+
+  flow->GameLoose();
+  RunGameSeconds(flow->GameLooseDelay + 0.5);
+  ASSERT_TRUE(Shown("GameLooseDialogue"));
+  press(engine::KeyCode::Escape);
+  EXPECT_FALSE(Shown("PauseDialogue")) << "no pause over a result";
+  EXPECT_FLOAT_EQ(Time::timeScale, LMRSettings::GetDefaultTimeScale());
+}
+
+// The top row (score, level, pause) stays apart on a wide and on a narrow screen, and the
+// level moves back when the screen turns wide again.
+TEST_F(GamePlayPanelTest, TopRowStaysApartInBothOrientations) {
+  LMR_InterfaceController::Instance()->StartGamePlay();
+  for (auto [w, h] : {std::pair{720, 1280}, {1280, 720}, {1080, 2400}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    engine::Screen::SetResolution(w, h);
+    harness->Step(2);
+    engine::UiSystem::Get().Layout();
+    auto box = [](const char* name) { return GameObject::Find(name)->GetComponent<engine::UiRect>()->screenRect(); };
+    engine::Rect score = box("ScorePanel"), level = box("LevelPanel"), pause = box("PauseButton");
+    EXPECT_GT(level.x, score.x + score.width + 8) << "a gap after the score";
+    EXPECT_GT(pause.x, level.x + level.width + 8) << "and before the pause button";
+    EXPECT_LE(pause.x + pause.width, float(w));
+  }
 }
 
 TEST_F(GamePlayPanelTest, WinDialogNextButtonStartsTheNextLevel) {

@@ -10,6 +10,7 @@
 #include "game/core/LMR_GamePlay.h"
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/IslandSpawner.h"
+#include "engine/ui/Text.h"
 #include "game/gameplay/KillBar.h"
 #include "game/gameplay/PlayerController.h"
 
@@ -177,6 +178,22 @@ TEST_F(SpawnerTest, KillBarMarksForThreeUnitsFillFromTheLeft) {
   EXPECT_EQ(bar->killCount, 1);
   spawner->Killed();
   EXPECT_EQ(Indicators(bar->killInstance), (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(SpawnerTest, KillBarTextCountsTheUnitsLeft) {
+  SetLevel(3);
+  Build();
+  GameObject* label = GameObject::Create("Kills Left");
+  label->transform()->SetParent(bar->transform()->parent(), false);
+  bar->leftText = label->AddComponent<engine::Text>();
+  h().Step();
+  EXPECT_EQ(bar->leftText->text(), "3 left");
+  for (const char* left : {"2 left", "1 left", "0 left"}) {
+    spawner->Killed();
+    EXPECT_EQ(bar->leftText->text(), left);
+  }
+  spawner->Restart();
+  EXPECT_EQ(bar->leftText->text(), "3 left") << "a new level counts afresh";
 }
 
 TEST_F(SpawnerTest, LossStopsSpawningAndRemovesTheUnits) {
