@@ -86,7 +86,7 @@ class FirstLevelHint final : public engine::Component {
       return;
     }
     if (fading_ || !text->gameObject()->activeSelf()) return;
-    engine::GameObject* player = engine::GameObject::FindWithTag("Player");
+    engine::GameObject* player = engine::GameObject::FindWithTag(names::kPlayer);
     PlayerController* gunner = player ? player->GetComponent<PlayerController>() : nullptr;
     if (!gunner) return;
     // A shot takes one from the magazine; a restart or a reload only adds.
