@@ -13,6 +13,7 @@
 
 #include "content/characters/Humanoid.h"
 #include "content/enemies/Skins.h"
+#include "content/gameplay/Effects.h"
 #include "content/gameplay/GameplayContent.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -129,7 +130,7 @@ GameObject* BuildRifle(GameObject* mount, const engine::Template& bullet) {
   AddMesh(barrel, engine::Meshes::Cylinder(0.02f, 0.36f, 8), {c.metal});
   GameObject* muzzle = Child(rifle, names::kMuzzle, {0, 0.04f, 0.62f});
 
-  rifle->AddComponent<engine::AudioSource>();
+  rifle->AddComponent<engine::AudioSource>()->SetOutputAudioMixerGroup(content::gameplay::SfxGroup());
   auto* weapon = rifle->AddComponent<AI_Weapon>();
   weapon->BulletEmitter = muzzle;
   weapon->Bullet = bullet;
@@ -168,6 +169,7 @@ GameObject* BuildEnemyUnit() {
   auto* death = gunman->AddComponent<engine::AudioSource>();
   death->SetClip(engine::AudioClip::Load(kEnemyDeathSoundPath));
   death->SetVolume(0.8f);
+  death->SetOutputAudioMixerGroup(content::gameplay::SfxGroup());
 
   const engine::Template* bullet = engine::Resources::LoadTemplate(kEnemyBulletPath);
   engine::Transform* mount = gunman->transform()->Find(kWeaponMountName);
@@ -186,6 +188,7 @@ GameObject* BuildEnemyUnit() {
   boat->boatHealth = 0;  // the boat's start makes it 100
   boat->targets = {target};
   SetLayerDeep(unit, kEnemyLayer);
+  content::gameplay::AddWreckEffects(unit);
   return unit;
 }
 
@@ -203,6 +206,7 @@ GameObject* BuildEnemyBullet(std::shared_ptr<engine::Mesh> tracer) {
   streak->SetLayer(kEnemyBulletLayer);
   streak->transform()->SetLocalScale({0.04f, 0.04f, 0.6f});
   AddMesh(streak, std::move(tracer), {Colours().tracer});
+  content::gameplay::AddBulletEffects(bullet, content::gameplay::FightEffects::Side::Enemy);
   return bullet;
 }
 

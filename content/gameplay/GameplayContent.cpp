@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "content/gameplay/Effects.h"
 #include "content/gameplay/GameplayParts.h"
 #include "content/lumora/GamePlayPanel.h"
 #include "engine/audio/AudioClip.h"
@@ -49,6 +50,7 @@ GameObject* BuildPlayerBullet(std::shared_ptr<engine::Mesh> tracer) {
   streak->transform()->SetLocalPosition({0, 0, -0.3f});
   streak->transform()->SetLocalScale({0.035f, 0.035f, 0.7f});
   AddMesh(streak, std::move(tracer), Materials::Tracer());
+  AddBulletEffects(bullet, FightEffects::Side::Player);
   return bullet;
 }
 
@@ -97,6 +99,9 @@ Gameplay BuildGameplay(GameObject* panel) {
   if (engine::Transform* level = out.world->transform()->Find(names::kSceneGamePlay))
     if (auto* bar = refs.killBar->GetComponent<KillBar>()) bar->gamePlay = level->gameObject();
   if (engine::Transform* gunner = out.world->transform()->Find(names::kPlayer)) out.gunner = gunner->gameObject();
+  engine::Transform* camera = out.world->transform()->Find(names::kPlayerCamera);
+  engine::Transform* boat = out.world->transform()->Find(names::kPlayerBoat);
+  BuildFightEffects(out.world, out.hud, camera ? camera->gameObject() : nullptr, boat ? boat->gameObject() : nullptr);
 
   if (auto* flow = panel->GetComponent<LMR_GamePlay>()) {
     if (flow->Players.empty() && out.gunner)
@@ -113,6 +118,7 @@ void Register() {
   Materials::Create();
   engine::AudioSystem::Get();  // before the first frame (clips register with it)
   RegisterSounds();
+  RegisterEffectSounds();
   RegisterHudTemplates();
   RegisterIslands();
   auto tracer = engine::Meshes::Sphere(0.5f, 6, 4);

@@ -16,6 +16,7 @@
 
 #include "content/characters/Humanoid.h"
 #include "content/enemies/Skins.h"
+#include "content/gameplay/Effects.h"
 #include "content/gameplay/GameplayContent.h"
 #include "content/gameplay/GameplayParts.h"
 #include "engine/audio/AudioClip.h"
@@ -148,7 +149,7 @@ GameObject* BuildRifle(GameObject* mount, GameObject* crosshair) {
   GameObject* muzzle = Child(rifle, names::kMuzzle, {0, 0.04f, 0.67f});
 
   auto* weapon = rifle->AddComponent<PlayerWeapon>();
-  rifle->AddComponent<engine::AudioSource>();
+  rifle->AddComponent<engine::AudioSource>()->SetOutputAudioMixerGroup(SfxGroup());
   weapon->crosshair = crosshair;
   weapon->BulletEmitter = muzzle;
   if (const engine::Template* bullet = engine::Resources::LoadTemplate(kPlayerBulletPath)) weapon->Bullet = *bullet;
@@ -177,6 +178,7 @@ GameObject* BuildGunner(GameObject* boat, GameObject* crosshair, GameObject* bul
   auto* death = gunner->AddComponent<engine::AudioSource>();
   death->SetClip(engine::AudioClip::Load(kDeathSoundPath));
   death->SetVolume(0.8f);
+  death->SetOutputAudioMixerGroup(SfxGroup());
 
   engine::Transform* mount = gunner->transform()->Find(kWeaponMountName);
   GameObject* rifle = BuildRifle(mount ? mount->gameObject() : gunner, crosshair);

@@ -268,6 +268,118 @@ AudioClipPtr Click(std::string name, const ClickDef& def) {
   return Make(std::move(name), rate, std::move(s));
 }
 
+AudioClipPtr Impact(std::string name, const ImpactDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxEffectSeconds, def.sampleRate)) return nullptr;
+  if (!(def.frequency > 0) || def.frequency * 5.5f >= def.sampleRate / 2.0f) {
+    Log::Error("Synth: impact '" + name + "' needs a frequency between 0 and a tenth of the sample rate");
+    return nullptr;
+  }
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(def.seconds, rate));
+  Random rng(def.seed);
+  OnePole lp(def.brightnessHz, rate), lp2(def.brightnessHz, rate);
+  // Ratios of a struck plate's first modes: no common pitch, so it knocks instead of rings.
+  constexpr double kRatios[] = {1.0, 1.59, 2.14, 2.65, 3.91};
+  constexpr double kLevels[] = {1.0, 0.7, 0.45, 0.3, 0.2};
+  const double ring = std::max(0.01f, def.ring);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / rate;
+    double partials = 0;
+    for (int k = 0; k < 5; ++k)
+      partials += std::sin(kTwoPi * def.frequency * kRatios[k] * t) * kLevels[k] * std::exp(-t * (1 + k * 0.6) / ring);
+    const double knock = lp2.Low(lp.Low(rng.Noise())) * std::exp(-t / 0.012) * 2.5;
+    const double attack = std::min(1.0, t / 0.0008);
+    s[i] = float((partials * 0.6 + knock) * attack);
+  }
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+AudioClipPtr Ricochet(std::string name, const RicochetDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxEffectSeconds, def.sampleRate)) return nullptr;
+  if (!(def.startHz > 0) || !(def.endHz > 0) || std::max(def.startHz, def.endHz) >= def.sampleRate / 2.0f) {
+    Log::Error("Synth: ricochet '" + name + "' needs pitches between 0 and half the sample rate");
+    return nullptr;
+  }
+  const int rate = def.sampleRate;
+  std::vector<float> s(Frames(def.seconds, rate));
+  Random rng(def.seed);
+  OnePole crackLp(6000, rate), crackHp(900, rate);
+  const double tau = std::max(0.02, def.seconds / 4.0);
+  double phase = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / rate;
+    const double u = t / def.seconds;
+    // The whine glides down on a curve, with a flutter from the tumbling bullet.
+    const double f = def.endHz + (def.startHz - def.endHz) * std::exp(-u * 3.0);
+    const double flutter = 1 + 0.025 * std::sin(kTwoPi * 31 * t);
+    phase = std::fmod(phase + f * flutter / rate, 1.0);
+    const double whineEnv = std::min(1.0, t / 0.01) * std::exp(-t / tau);
+    const double whine = std::sin(kTwoPi * phase) * whineEnv * 0.5;
+    const float bright = crackLp.Low(rng.Noise());
+    const double crack = (bright - crackHp.Low(bright)) * std::exp(-t / 0.006) * 1.8;
+    const double attack = std::min(1.0, t / 0.0005);
+    s[i] = float((whine + crack) * attack);
+  }
+  Finish(s, def.volume, rate, true);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+// [SECTION] Loops
+
+AudioClipPtr Hum(std::string name, const HumDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxMusicSeconds, def.sampleRate)) return nullptr;
+  const int rate = def.sampleRate;
+  const std::size_t n = Frames(def.seconds, rate);
+  const double lap = double(n) / rate;
+  // Whole cycles per lap for every periodic part: the last sample leads into the first.
+  const double cycles = std::max(1.0, std::round(std::max(1.0f, def.frequency) * lap));
+  const double throbCycles = std::round(std::max(0.0f, def.throbHz) * lap);
+  const int harmonics = std::max(1, def.harmonics);
+  if (cycles * harmonics / lap >= rate / 2.0) {
+    Log::Error("Synth: hum '" + name + "' has harmonics above half the sample rate");
+    return nullptr;
+  }
+  const double depth = std::clamp(def.throbDepth, 0.0f, 1.0f);
+  std::vector<float> s(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = double(i) / double(n);  // 0..1 over the lap
+    double v = 0;
+    for (int k = 1; k <= harmonics; ++k) v += std::sin(kTwoPi * cycles * k * x + k * 0.7) / std::pow(k, 1.3);
+    const double throb = 1 - depth * 0.5 * (1 + std::sin(kTwoPi * throbCycles * x));
+    s[i] = float(v * throb);
+  }
+  Finish(s, def.volume, rate, false);
+  return Make(std::move(name), rate, std::move(s));
+}
+
+AudioClipPtr Surf(std::string name, const SurfDef& def) {
+  if (!CheckCommon(name, def.seconds, kMaxMusicSeconds, def.sampleRate)) return nullptr;
+  const int rate = def.sampleRate;
+  const std::size_t n = Frames(def.seconds, rate);
+  // Render a little more than a lap and cross-fade the extra over the start (equal
+  // power), so the noise runs on across the seam.
+  const std::size_t fade = std::min(n / 2, std::size_t(0.25 * rate));
+  std::vector<float> s(n + fade);
+  Random rng(def.seed);
+  OnePole lp1(def.lowpassHz, rate), lp2(def.lowpassHz, rate);
+  for (int warm = 0; warm < rate / 10; ++warm) lp2.Low(lp1.Low(rng.Noise()));  // past the filters' start
+  const int swells = std::max(1, def.swells);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double x = double(i) / double(n);
+    // Swells at whole cycles per lap, with a slower one under them.
+    const double swell = 0.55 + 0.3 * std::sin(kTwoPi * swells * x) + 0.15 * std::sin(kTwoPi * x + 1.3);
+    s[i] = float(lp2.Low(lp1.Low(rng.Noise())) * swell);
+  }
+  for (std::size_t i = 0; i < fade; ++i) {
+    const double a = double(i) / double(fade);
+    s[i] = float(s[i] * std::sqrt(a) + s[n + i] * std::sqrt(1 - a));
+  }
+  s.resize(n);
+  Finish(s, def.volume, rate, false);
+  return Make(std::move(name), rate, std::move(s));
+}
+
 // [SECTION] Music
 
 float NoteFrequency(int midi) { return float(440.0 * std::pow(2.0, (midi - 69) / 12.0)); }

@@ -91,6 +91,55 @@ struct ClickDef {
 // A short, soft button tick.
 AudioClipPtr Click(std::string name, const ClickDef& def = {});
 
+struct ImpactDef {
+  float seconds = 0.35f;
+  float volume = 0.6f;
+  float frequency = 210;       // Hz of the lowest ringing partial
+  float ring = 0.08f;          // seconds for the partials to fall to a third
+  float brightnessHz = 3500;   // cut-off of the knock's noise
+  std::uint32_t seed = 5;
+  int sampleRate = kDefaultSampleRate;
+};
+// A knock on something hollow: a noise click over a few inharmonic partials that ring
+// out (a bullet into a hull).
+AudioClipPtr Impact(std::string name, const ImpactDef& def = {});
+
+struct RicochetDef {
+  float seconds = 0.5f;
+  float volume = 0.5f;
+  float startHz = 2800;        // the whine falls from here...
+  float endHz = 1100;          // ...to here
+  std::uint32_t seed = 13;
+  int sampleRate = kDefaultSampleRate;
+};
+// A bullet glancing off: a short crack and a falling, wavering whine.
+AudioClipPtr Ricochet(std::string name, const RicochetDef& def = {});
+
+// [SECTION] Loops (clips that repeat without a seam)
+
+struct HumDef {
+  float seconds = 2;           // one lap
+  float frequency = 48;        // Hz of the fundamental, rounded to whole cycles per lap
+  int harmonics = 8;           // partials at 1/k^1.3 of the fundamental's level
+  float throbHz = 7;           // the engine's beat, rounded to whole cycles per lap
+  float throbDepth = 0.3f;     // 0..1
+  float volume = 0.3f;
+  int sampleRate = kDefaultSampleRate;
+};
+// An engine's steady hum: a buzzing tone that throbs at the engine's beat.
+AudioClipPtr Hum(std::string name, const HumDef& def = {});
+
+struct SurfDef {
+  float seconds = 6;           // one lap
+  float lowpassHz = 650;       // darkness of the wash
+  int swells = 3;              // waves rising and falling per lap
+  float volume = 0.3f;
+  std::uint32_t seed = 17;
+  int sampleRate = kDefaultSampleRate;
+};
+// The sea around a boat: dark filtered noise that swells and ebbs.
+AudioClipPtr Surf(std::string name, const SurfDef& def = {});
+
 // [SECTION] Music
 
 // One note: MIDI key (60 = middle C, 69 = A4 at 440 Hz; negative = rest), length in

@@ -3,6 +3,8 @@
 // (engine/backends/sdl) implements it with OpenGL; headless runs have no device and draw
 // nothing, while cameras, mappings, bounds and UI layout keep working.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -33,6 +35,32 @@ struct DrawItem {
   float distance = 0;  // from the camera, for sorting
 };
 
+// [SECTION] Effects (particles and trails, engine/render/Effects.h)
+
+enum class EffectBlend { Additive, Alpha };
+
+// How an effect's triangles are drawn: unlit, vertex colours, blended over the scene,
+// depth-tested but not written. Shared between emitters; each material is one batch.
+struct EffectMaterial {
+  std::string name;
+  EffectBlend blend = EffectBlend::Additive;
+  bool soft = true;  // round, fading to the edge (false: hard quads and ribbons)
+};
+using EffectMaterialPtr = std::shared_ptr<const EffectMaterial>;
+
+struct EffectVertex {
+  Vector3 position{0, 0, 0};
+  float u = 0, v = 0;        // 0..1 across the quad or ribbon (soft materials fade to the edges)
+  std::uint32_t color = 0;   // RGBA8, R in the lowest byte
+};
+static_assert(sizeof(EffectVertex) == 24);
+
+// One material's triangles for one camera.
+struct EffectBatch {
+  const EffectMaterial* material = nullptr;
+  std::span<const EffectVertex> vertices;  // triangle list
+};
+
 // One camera's view of the scene.
 struct RenderView {
   Matrix4 view{1.0f};
@@ -48,6 +76,7 @@ struct RenderView {
   Color sunColor = Color::White();  // with intensity applied
   std::span<const DrawItem> opaque;
   std::span<const DrawItem> transparent;  // far to near
+  std::span<const EffectBatch> effects;   // drawn last, blended, depth-tested
 };
 
 // [SECTION] 2D drawing (the UI)

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
@@ -160,6 +161,11 @@ void RenderSystem::DrawCamera(Camera& camera) {
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
   view.opaque = opaque_;
   view.transparent = transparent_;
+  if (EffectSystem* fx = EffectSystem::Find()) {
+    Transform* t = camera.transform();
+    view.effects = fx->BuildBatches(view.cameraPosition, t->right(), t->up());
+    stats_.effectBatches += int(view.effects.size());
+  }
   stats_.views++;
   stats_.drawn += int(opaque_.size() + transparent_.size());
   device_->DrawView(view);

@@ -54,6 +54,7 @@ class RenderSystem final : public EngineSystem {
     int views = 0;
     int drawn = 0;   // sub-meshes drawn
     int culled = 0;  // sub-meshes outside the view
+    int effectBatches = 0;  // particle and trail batches (one per effect material and view)
   };
   const Stats& lastFrameStats() const { return stats_; }
 
