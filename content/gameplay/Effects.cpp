@@ -133,6 +133,7 @@ engine::TrailDef Tracer(FightEffects::Side side) {
 // The dark mark a bullet leaves on a hull: a thin disc laid on the surface.
 constexpr float kMarkRadius = 0.09f;
 constexpr float kMarkLift = 0.01f;  // metres off the surface, so it does not flicker into it
+constexpr float kMarkLifetime = 6;  // seconds
 
 const std::shared_ptr<engine::Mesh>& MarkMesh() {
   static const std::shared_ptr<engine::Mesh> m = engine::Meshes::Cylinder(kMarkRadius, 0.004f, 10);
@@ -141,7 +142,7 @@ const std::shared_ptr<engine::Mesh>& MarkMesh() {
 const std::shared_ptr<engine::Material>& MarkMaterial() {
   static const std::shared_ptr<engine::Material> m = [] {
     auto mat = engine::Material::Create(Rgb(24, 20, 18), 0.0f);
-    mat->name = "Bullet Mark";
+    mat->name = "Hull Mark";
     return mat;
   }();
   return m;
@@ -222,13 +223,15 @@ void FightEffects::HullHit(Vector3 point, Vector3 normal, GameObject* surface) {
   if (!surface) return;
   Vector3 n = glm::length(normal) > 1e-4f ? glm::normalize(normal) : Vector3(0, 1, 0);
   Vector3 across = glm::cross(n, std::fabs(n.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0));
-  GameObject* mark = GameObject::Create("Bullet Mark");
+  GameObject* mark = GameObject::Create("Hull Mark");
   mark->SetLayer(surface->layer());
   mark->transform()->SetPosition(point + n * kMarkLift);
   // The disc's axis (its up) along the surface normal.
   mark->transform()->SetRotation(engine::QuaternionLookRotation(glm::normalize(across), n));
   mark->transform()->SetParent(surface->transform(), true);
   mark->AddComponent<engine::MeshRenderer>(MarkMesh(), std::vector<std::shared_ptr<engine::Material>>{MarkMaterial()});
+  // Marks do not pile up on the player's boat, which lives for the whole run.
+  engine::Destroy(mark, kMarkLifetime);
   ++marksMade;
 }
 

@@ -101,7 +101,7 @@ GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
                 "uCameraPos", "uFogColor", "uFog", "uSkyReflect"}) ||
       !Compile(sky_, gl::kSkyVertex, gl::kSkyFragment,
                {"uInvViewProj", "uCameraPos", "uTop", "uHorizon", "uBottom", "uSunDir", "uSunColor"}) ||
-      !Compile(ui_, gl::kUiVertex, gl::kUiFragment, {"uScreen", "uTexture"})) {
+      !Compile(ui_, gl::kUiVertex, gl::kUiFragment, {"uScreen", "uTexture"}) || !SetUpEffects()) {
     Log::Error("OpenGL renderer: " + error_);
     return;
   }
@@ -157,6 +157,7 @@ GlDevice::~GlDevice() {
   // the context, which goes right after this device.
   for (Program* p : {&mesh_, &sky_, &ui_})
     if (p->id) glDeleteProgram(p->id);
+  ReleaseEffects();
   glDeleteVertexArrays(1, &emptyVao_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVbo_);
@@ -539,6 +540,7 @@ void GlDevice::DrawView(const RenderView& view) {
     SetDepth(true, false);
     for (const DrawItem& item : view.transparent) draw(item);
   }
+  DrawEffects(view, viewProj);
 }
 
 void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {

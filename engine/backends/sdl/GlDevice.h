@@ -62,6 +62,10 @@ class GlDevice final : public RenderDevice {
   void BindMesh(const Mesh& mesh);
   GLuint TextureId(const Texture* t);
   void BindTarget(const RenderView& view);
+  // [SECTION] Particles and trails (GlEffects.cpp): one draw per effect batch
+  bool SetUpEffects();
+  void DrawEffects(const RenderView& view, const Matrix4& viewProj);
+  void ReleaseEffects();
 
   // [SECTION] Drawing state, changed only when it differs (each change is counted)
   void ForgetState();  // after GL calls that bypass the cache
@@ -82,6 +86,9 @@ class GlDevice final : public RenderDevice {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Program mesh_, sky_, ui_;
   GLuint emptyVao_ = 0;
+  Program effect_;
+  GLuint fxVao_ = 0, fxVbo_ = 0;
+  size_t fxVboBytes_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, uiEbo_ = 0;
   size_t uiVboBytes_ = 0, uiEboBytes_ = 0;
   GLuint white_ = 0;

@@ -42,6 +42,8 @@ TEST(Synth, EffectsHaveTheirLengthAndLevelAndStartAndEndInSilence) {
       {"gunshot", [] { return Synth::Gunshot("gunshot"); }, 0.5, 0.8f},
       {"splash", [] { return Synth::Splash("splash", {.seconds = 1.2f}); }, 1.2, 0.6f},
       {"click", [] { return Synth::Click("click"); }, 0.04, 0.5f},
+      {"impact", [] { return Synth::Impact("impact"); }, 0.35, 0.6f},
+      {"ricochet", [] { return Synth::Ricochet("ricochet", {.seconds = 0.6f}); }, 0.6, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +93,33 @@ TEST(Synth, AMusicLoopIsExactlyItsBeatsLongAndItsSeamIsSmooth) {
   EXPECT_GT(once->length(), 2.0);
   EXPECT_LT(once->length(), 2.0 + 0.61);
   EXPECT_LT(std::fabs(once->data().back()), 1e-3f);
+}
+
+TEST(Synth, HumAndSurfLoopWithoutASeam) {
+  struct Case {
+    const char* name;
+    std::function<AudioClipPtr()> make;
+    double seconds;
+    float volume;
+  };
+  const Case cases[] = {
+      {"hum", [] { return Synth::Hum("hum", {.seconds = 1.5f, .frequency = 51.3f, .volume = 0.4f}); }, 1.5, 0.4f},
+      {"surf", [] { return Synth::Surf("surf", {.seconds = 3, .volume = 0.3f}); }, 3, 0.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioClipPtr clip = c.make();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NEAR(clip->length(), c.seconds, 1.0 / Synth::kDefaultSampleRate);
+    EXPECT_NEAR(Peak(clip), c.volume, 1e-4);
+    const auto& s = clip->data();
+    // Played in a loop, the step from the last sample to the first is like any other.
+    EXPECT_LE(std::fabs(s.front() - s.back()), LargestStep(s, 0, s.size()));
+    // And the loop is not silent at its seam (an edge fade would hide a seam, and a gap).
+    float nearSeam = 0;
+    for (std::size_t i = 0; i < 200; ++i) nearSeam = std::max(nearSeam, std::fabs(s[i]) + std::fabs(s[s.size() - 1 - i]));
+    EXPECT_GT(nearSeam, c.volume * 0.05f);
+  }
 }
 
 TEST(Synth, NotesAreReadFromText) {
