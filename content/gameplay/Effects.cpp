@@ -9,13 +9,14 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Time.h"
-#include "engine/physics/WaterVolume.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Meshes.h"
+#include "engine/render/WaterVolume.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiBuild.h"
 #include "game/gameplay/AI_BoatController.h"
+#include "game/gameplay/Names.h"
 #include "game/gameplay/PlayerController.h"
 
 namespace content::gameplay {
@@ -304,14 +305,14 @@ void BulletEffects::OnCollisionStay(const engine::Collision& collision) {
   FightEffects* fx = effects_.Get();
   GameObject* other = collision.gameObject;
   if (!fx || !other) return;
-  if (other->CompareTag("Player")) {
+  if (other->CompareTag(names::kPlayer)) {
     auto* gunner = other->GetComponent<PlayerController>();
     bool killing = gunner && gunner->canDie;
     if (!killing) fx->Ricochet(collision.point, collision.normal);
     fx->GunnerHit(killing);
-  } else if (other->CompareTag("Enemy")) {
+  } else if (other->CompareTag(names::kEnemy)) {
     fx->GunmanHit(collision.point, collision.normal);
-  } else if (other->CompareTag("Enemy Boat") || other->CompareTag("Player Boat")) {
+  } else if (other->CompareTag(names::kEnemyBoat) || other->CompareTag(names::kPlayerBoat)) {
     fx->HullHit(collision.point, collision.normal, other);
   } else {
     fx->Ricochet(collision.point, collision.normal);
