@@ -63,7 +63,9 @@ void UiSystem::Layout() {
   nodes_.clear();
   modals_.clear();
   sorted_.assign(canvases_.begin(), canvases_.end());
-  std::stable_sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
+  // Instance ids make the order total, so a plain sort (which needs no scratch buffer,
+  // unlike stable_sort) gives the same result without allocating every frame.
+  std::sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->GetInstanceID() < b->GetInstanceID();
   });
