@@ -8,6 +8,7 @@
 #include "game/core/SharedUtils.h"
 #include "game/core/QNSettings.h"
 #include "game/core/QN_Wrapper.h"
+#include "game/core/LMR_SoundPlayer.h"
 #include "sdks/nativekit/NativeKit.h"
 
 GameManager& GameManager::Instance() {
@@ -60,10 +61,9 @@ void GameManager::InitializeGame() {
 }
 
 bool GameManager::IsSFXControllerAvailable() const {
-  // SOUND CONTROLLER SLOT: true when LMR_SFXController's instance exists and has not
-  // been destroyed. The sound controller is not part of this build yet, so no instance
-  // can exist and every sound request is skipped, as it is without a controller.
-  return false;
+  // The sound controller (game/screens) registers how to reach its live instance; the
+  // registration reads as absent once that instance is destroyed.
+  return LMR_SoundPlayer::Instance() != nullptr;
 }
 
 void GameManager::InitializeGC() {
@@ -99,6 +99,7 @@ void ResetFrameworkState() {
   LMRSettings::ResetInstance();
   QNSettings::ResetInstance();
   QN_Wrapper::Unregister();
+  LMR_SoundPlayer::Unregister();
   SharedUtils::ResetSharedValues();
   nativekit::NativeKit::Reset();
 }

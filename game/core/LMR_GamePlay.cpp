@@ -12,6 +12,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_InterfaceController.h"
+#include "game/core/LMR_SoundPlayer.h"
 #include "game/core/SaveData.h"
 #include "game/core/AdsManager.h"
 #include "sdks/nativekit/NativeKit.h"
@@ -320,29 +321,27 @@ void LMR_GamePlay::OpenSettingsScreen() {
 void LMR_GamePlay::IncreaseTime() { GameTime = Clamp32(std::int64_t(GameTime) + 30); }
 
 // [SECTION] Sound
-// SOUND CONTROLLER SLOT: every sound step asks GameManager::IsSFXControllerAvailable()
-// first. The sound controller is not part of this build yet, so the check is false and
-// nothing plays, as without a controller; the call each step makes once it exists is
-// named in the step.
+// Every sound step asks GameManager::IsSFXControllerAvailable() first: without a sound
+// controller nothing plays and nothing fails.
 
 void LMR_GamePlay::PlayButtonSound() { PlaySound(SoundType::ButtonPressed); }
 
 void LMR_GamePlay::PauseMusic() {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
-  // LMR_SFXController::Instance()->PauseMusicLoop()
+  LMR_SoundPlayer::Instance()->PauseMusicLoop();
 }
 
 void LMR_GamePlay::ResumeMusic() {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
-  // LMR_SFXController::Instance()->ResumMusicLoop()
+  LMR_SoundPlayer::Instance()->ResumMusicLoop();
 }
 
 void LMR_GamePlay::PlayMusicForLevel() {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
-  // LMR_SFXController::Instance()->CrossFadeMusicLoop(SoundType::GamePlayMusic)
+  LMR_SoundPlayer::Instance()->CrossFadeMusicLoop(SoundType::GamePlayMusic);
 }
 
-void LMR_GamePlay::PlaySound(SoundType) {
+void LMR_GamePlay::PlaySound(SoundType type) {
   if (!GameManager::Instance().IsSFXControllerAvailable()) return;
-  // LMR_SFXController::Instance()->PlaySingleSFX(type)
+  LMR_SoundPlayer::Instance()->PlaySingleSFX(type);
 }
