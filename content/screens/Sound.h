@@ -20,8 +20,9 @@ const SoundClips& Clips();
 
 // Adds the scene object "SFXController" (below `parent`, or a root object when null)
 // with the music and effect sources and LMR_SFXController wired to the clips and to the
-// engine's default mixer. When a controller already lives the new object removes itself
-// (then the result is the live controller's duplicate, already destroyed: keep none of it).
+// engine's default mixer. When a controller already lives, the new object destroys
+// itself as its controller is created (at once, or at the end of a scene build): read
+// LMR_SFXController::Instance() afterwards rather than keeping the result.
 LMR_SFXController* AddSoundController(engine::GameObject* parent = nullptr);
 
 // Builds the audio settings screen under `canvas`: a modal card with a title, the
