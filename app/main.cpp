@@ -37,6 +37,8 @@ struct Options {
   std::string dataDir;
   std::string resources;
   std::string backend;
+  std::string probe;
+  std::string consent;
   bool autoplay = false;
   std::string script;
   double seconds = -1;
@@ -110,7 +112,20 @@ int main(int argc, char** argv) {
                  "Folder for the save file, preferences and caches (default: $XDG_DATA_HOME/Boat Shooter, "
                  "else ~/.local/share/Boat Shooter)");
   cli.add_option("--resources", opt.resources, "Folder searched for resources before the shipped ones");
-  cli.add_option("--backend", opt.backend, "Address of the maker's backend service");
+  // Only web addresses: the engine's requests refuse every other scheme anyway, and a
+  // typo is better reported here than as a failed sync in the log.
+  const CLI::Validator webAddress(
+      [](std::string& text) {
+        const bool web = text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+        return web ? std::string() : "needs an http:// or https:// address";
+      },
+      "URL");
+  cli.add_option("--backend", opt.backend,
+                 "Address of the maker's backend service; the network probe and the consent lookup go there "
+                 "too unless --probe or --consent say otherwise")
+      ->check(webAddress);
+  cli.add_option("--probe", opt.probe, "Address probed at start-up until the network answers")->check(webAddress);
+  cli.add_option("--consent", opt.consent, "Address of the consent-lookup service")->check(webAddress);
   cli.add_flag("--autoplay", opt.autoplay,
                "Let the automatic player play; without --data-dir it plays in a temporary data folder, "
                "removed at exit, so your own save is left as it was");
@@ -168,9 +183,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!opt.backend.empty())
-    engine::Log::Warning("--backend " + opt.backend +
-                         " is not used: nothing in this build talks to the backend yet");
+  // The outside services' addresses override the shipped settings' for this run.
+  {
+    LMRSettings& settings = LMRSettings::Instance();
+    if (!opt.backend.empty())
+      settings.BackendURL = settings.ReachabilityProbeURL = settings.ConsentLookupURL = opt.backend;
+    if (!opt.probe.empty()) settings.ReachabilityProbeURL = opt.probe;
+    if (!opt.consent.empty()) settings.ConsentLookupURL = opt.consent;
+    engine::Log::Info("Backend service at " + settings.BackendURL + " (network probe " +
+                      settings.ReachabilityProbeURL + ", consent lookup " + settings.ConsentLookupURL + ")");
+  }
   engine::SdlBackend* window = nullptr;
   if (!opt.headless) {
     // The project's orientation decides the window's shape, as it does the device's.

@@ -4,6 +4,7 @@
 #include "content/enemies/Enemies.h"
 #include "content/gameplay/GameplayContent.h"
 #include "content/lumora/GamePlayPanel.h"
+#include "content/screens/SplashScene.h"
 
 namespace content {
 
@@ -12,6 +13,7 @@ void RegisterAll() {
   RegisterGamePlayPanel();
   enemies::Register();
   gameplay::Register();
+  screens::RegisterSplashPictures();
   RegisterScenes();
 }
 

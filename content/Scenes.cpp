@@ -1,15 +1,16 @@
 #include "content/Scenes.h"
 
 #include "content/gameplay/GameplayContent.h"
+#include "content/screens/SplashScene.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace content {
 
 const std::array<SceneEntry, 5>& SceneTable() {
-  // The splash, the menu, the loading screen and the player selection scene land later.
+  // The menu, the loading screen and the player selection scene land later.
   static constexpr std::array<SceneEntry, 5> table{{
-      {Scenes::SplashScreen, nullptr},
+      {Scenes::SplashScreen, &screens::BuildSplashScene},
       {Scenes::MainMenu, nullptr},
       {Scenes::LoadingScreen, nullptr},
       {Scenes::PlayerSelection, nullptr},

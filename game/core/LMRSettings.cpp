@@ -192,6 +192,9 @@ std::optional<LMRSettings> LMRSettings::FromAssetText(std::string_view text) {
     Set(j, "TotalPlayers", s.TotalPlayers, ReadInt);
     if (const json* v = Member(j, "AdPlacement")) s.AdPlacement = ReadList<AdPlacements>(*v, "AdPlacement", ReadPlacement);
     Set(j, "ProjectStage", s.ProjectStage, ReadEnum<Stage>);
+    Set(j, "BackendURL", s.BackendURL, ReadText);
+    Set(j, "ReachabilityProbeURL", s.ReachabilityProbeURL, ReadText);
+    Set(j, "ConsentLookupURL", s.ConsentLookupURL, ReadText);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -100,6 +100,12 @@ class LMRSettings {
   std::int32_t TotalPlayers = 3;
   std::vector<AdPlacements> AdPlacement;
   Stage ProjectStage = Stage::TESTING;
+  // Outside services (http or https addresses, no trailing path needed): the maker's
+  // backend (every endpoint is this plus its path), the address the start-up probes
+  // until the network answers, and the consent-lookup service of the mediation.
+  std::string BackendURL = "http://127.0.0.1:8765";
+  std::string ReachabilityProbeURL = "http://127.0.0.1:8765";
+  std::string ConsentLookupURL = "http://127.0.0.1:8765";
 
   // [SECTION] The instance
   // Loaded from the resource on the first call; a settings object with the defaults when
@@ -131,6 +137,9 @@ class LMRSettings {
   static std::string GetInstagramURL() { return Instance().SocialMedia_Instagram; }
   static std::string GetYoutubeURL() { return Instance().SocialMedia_Youtube; }
   static void SetTotalPlayers(std::int32_t PlayersCount) { Instance().TotalPlayers = PlayersCount; }
+  static std::string GetBackendURL() { return Instance().BackendURL; }
+  static std::string GetReachabilityProbeURL() { return Instance().ReachabilityProbeURL; }
+  static std::string GetConsentLookupURL() { return Instance().ConsentLookupURL; }
 
   // [SECTION] Accessors keyed by the platform
   // The platform's record (none when the asset has none); a new empty record for a

@@ -1,7 +1,8 @@
 #pragma once
 // What the framework needs of the sound controller (`LMR_SFXController`, game/screens):
-// the game manager answers IsSFXControllerAvailable() from it, and the level flow
-// switches and pauses the music and plays its effects through it. The framework sits
+// the game manager answers IsSFXControllerAvailable() from it, the splash screen applies
+// the stored volumes through it, and the level flow switches and pauses the music and
+// plays its effects through it. The framework sits
 // below the screens and never includes them: the controller implements this interface
 // and registers, when it becomes the live instance, how to reach that instance. With
 // nothing registered, or once the controller is destroyed, there is no sound controller
@@ -14,6 +15,7 @@ class LMR_SoundPlayer {
  public:
   virtual ~LMR_SoundPlayer() = default;
 
+  virtual void LoadDefaultVolumes() = 0;  // the progress record's volumes to the mixer
   virtual void CrossFadeMusicLoop(SoundType audioType) = 0;
   virtual void PauseMusicLoop() = 0;
   virtual void ResumMusicLoop() = 0;

@@ -46,7 +46,7 @@ class LMR_SFXController final : public engine::Component, public LMR_SoundPlayer
   // [SECTION] Levels (linear gains handed to the mixer unchanged; nothing is saved here)
   void Initialize() { LoadDefaultVolumes(); }
   // The mixer's "MusicVolume" and "SFXVolume" = the progress record's levels.
-  void LoadDefaultVolumes();
+  void LoadDefaultVolumes() override;
   void SetMusicVolume(float volume);
   void SetSFXVolume(float volume);
 

@@ -59,8 +59,8 @@ TEST(SceneTable, TheBootCheckNamesEveryMisplacedScene) {
        "Scene 'MainMenu' is at build index 5 but belongs at 1."},
       {"a game scene at another value's index", [] { SceneManager::Register(2, "PlayerSelection", {}); },
        "Scene 'PlayerSelection' is at build index 2 but belongs at 3."},
-      {"a scene that is not one of the game's", [] { SceneManager::Register(0, "Smoke", {}); },
-       "Scene 'Smoke' at build index 0 is not one of the game's scenes."},
+      {"a scene that is not one of the game's", [] { SceneManager::Register(7, "Smoke", {}); },
+       "Scene 'Smoke' at build index 7 is not one of the game's scenes."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -69,7 +69,8 @@ TEST(SceneTable, TheBootCheckNamesEveryMisplacedScene) {
     EXPECT_EQ(content::CheckSceneIndexes(boot.Registry()), c.error);
   }
   engine::Harness empty;
-  EXPECT_EQ(content::CheckSceneIndexes(empty.engine().Scenes()), "Scene 'GamePlay' is not registered.");
+  EXPECT_EQ(content::CheckSceneIndexes(empty.engine().Scenes()),
+            "Scene 'SplashScreen' is not registered. Scene 'GamePlay' is not registered.");
 }
 
 // The level screen's "Main Menu" asks for the menu scene at index 1. Without one in the
