@@ -86,9 +86,9 @@ void BuildSplashScene() {
   // The studio's emblem above its name; larger and lower on a tall screen.
   GameObject* logo = engine::ui::CreateObject(t, "BrandLogo", RectDef::At({0.5f, 0.5f}, {1000, 640}, {0, 40}));
   engine::ui::LayOutByOrientation(logo, RectDef::At({0.5f, 0.5f}, {1000, 640}, {0, 40}),
-                                  RectDef::At({0.5f, 0.5f}, {1000, 760}, {0, 80}));
+                                  RectDef::At({0.5f, 0.5f}, {1000, 700}, {0, 80}));
   std::shared_ptr<const engine::Picture> picture = engine::Resources::LoadPicture(kStudioLogoPicture);
-  engine::Image* emblem = engine::ui::CreateImage(logo->transform(), "Emblem", RectDef::At({0.5f, 1}, {400, 400}, {0, -200}),
+  engine::Image* emblem = engine::ui::CreateImage(logo->transform(), "Emblem", RectDef::At({0.5f, 1}, {380, 380}),
                                                   Rgb(255, 255, 255));
   emblem->raycastTarget = false;
   if (picture) {
@@ -99,8 +99,8 @@ void BuildSplashScene() {
                          "' is missing; the splash shows the studio's name only");
     emblem->gameObject()->SetActive(false);
   }
-  engine::ui::CreateText(logo->transform(), "StudioName", RectDef::At({0.5f, 0}, {1000, 130}, {0, 175}), "VANTOR", 120);
-  engine::ui::CreateText(logo->transform(), "StudioTagline", RectDef::At({0.5f, 0}, {1000, 70}, {0, 70}),
+  engine::ui::CreateText(logo->transform(), "StudioName", RectDef::At({0.5f, 0}, {1000, 130}, {0, 110}), "VANTOR", 120);
+  engine::ui::CreateText(logo->transform(), "StudioTagline", RectDef::At({0.5f, 0}, {1000, 70}, {0, 20}),
                          "I N T E R A C T I V E", 52, Rgb(250, 200, 80));
 
   // The framework's start-up: the splash (on to the main menu after its wait) and the

@@ -1,0 +1,110 @@
+#include "content/screens/SplashScene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/headless/Harness.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/GameManager.h"
+#include "game/core/LMRSettings.h"
+#include "game/core/SaveData.h"
+#include "game/screens/LMR_SplashScreen.h"
+#include "tests/support/HttpTestServer.h"
+
+using engine::GameObject;
+
+namespace {
+
+// The game's content on a fresh engine with no backend to reach (the probe and the
+// backend point at a port nobody listens on).
+struct OfflineBoot {
+  explicit OfflineBoot(bool withContent) {
+    ResetFrameworkState();
+    harness = std::make_unique<engine::Harness>();
+    if (withContent) content::RegisterAll();
+    else engine::SceneManager::Register(0, "SplashScreen", content::screens::BuildSplashScene);
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(testsupport::UnusedPort());
+    LMRSettings::Instance().BackendURL = nowhere;
+    LMRSettings::Instance().ReachabilityProbeURL = nowhere;
+  }
+  ~OfflineBoot() {
+    harness.reset();
+    ResetFrameworkState();
+  }
+  std::unique_ptr<engine::Harness> harness;
+};
+
+TEST(SplashScene, ShowsTheStudioLogoAndMovesOnToTheMainMenuWithoutABackend) {
+  OfflineBoot boot(true);
+  engine::Harness& h = *boot.harness;
+  h.engine().LoadSceneNow(static_cast<int>(Scenes::SplashScreen));
+  h.Step();
+  auto* splash = engine::FindObjectOfType<LMR_SplashScreen>();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->NextScene, Scenes::MainMenu);
+  ASSERT_TRUE(splash->BrandLogo);
+  const engine::Picture& logo = *splash->BrandLogo;
+  EXPECT_EQ(logo.width, 512);
+  EXPECT_EQ(logo.rgba[3], 0) << "the corner lies outside the round badge";
+  EXPECT_EQ(logo.rgba[(256 * 512 + 256) * 4 + 3], 255) << "the centre is covered";
+  auto* emblem = GameObject::Find("Emblem")->GetComponent<engine::Image>();
+  ASSERT_NE(emblem, nullptr);
+  EXPECT_TRUE(emblem->sprite);
+  EXPECT_NE(GameObject::Find("StudioName"), nullptr);
+  ASSERT_TRUE(SaveData::Instance);
+  EXPECT_EQ(SaveData::Instance->PlayersData.size(), std::size_t(LMRSettings::GetTotalPlayers()));
+
+  // The logo stays on screen, whole, in both orientations.
+  for (auto [w, hgt] : {std::pair{1280, 720}, {720, 1280}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << hgt);
+    engine::Screen::SetResolution(w, hgt);
+    h.Step(2);
+    engine::UiSystem::Get().Layout();
+    auto box = [](const char* name) { return GameObject::Find(name)->GetComponent<engine::UiRect>()->screenRect(); };
+    for (const char* name : {"Emblem", "StudioName", "StudioTagline"}) {
+      const engine::Rect r = box(name);
+      EXPECT_GE(r.x, 0) << name;
+      EXPECT_GE(r.y, 0) << name;
+      EXPECT_LE(r.x + r.width, float(w)) << name;
+      EXPECT_LE(r.y + r.height, float(hgt)) << name;
+    }
+    auto apart = [](engine::Rect a, engine::Rect b) { return a.y + a.height <= b.y || b.y + b.height <= a.y; };
+    EXPECT_TRUE(apart(box("Emblem"), box("StudioName"))) << "the name sits clear of the emblem";
+    EXPECT_TRUE(apart(box("StudioName"), box("StudioTagline")));
+  }
+  engine::Screen::SetResolution(1280, 720);
+
+  // Offline the initializer keeps probing, and the splash moves on after 3 s all the same;
+  // the main menu is not in this build yet, so the load is refused and the splash stays.
+  h.RunSeconds(3.2);
+  EXPECT_TRUE(h.log().Contains("Lumora: Could not connect to server."));
+  EXPECT_EQ(GameManager::Instance().SessionStartScene, Scenes::SplashScreen);
+  EXPECT_TRUE(h.log().Contains(engine::LogLevel::Error, "MainMenu"));
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "SplashScreen");
+}
+
+TEST(SplashScene, WithoutItsPictureShowsTheStudioNameAndWarns) {
+  OfflineBoot boot(false);  // the scene alone: no picture registered
+  boot.harness->engine().LoadSceneNow(0);
+  boot.harness->Step();
+  EXPECT_TRUE(boot.harness->log().Contains(engine::LogLevel::Warning, "Vantor Interactive Logo' is missing"));
+  GameObject* logo = GameObject::Find("BrandLogo");
+  ASSERT_NE(logo, nullptr);
+  ASSERT_NE(logo->transform()->Find("Emblem"), nullptr);
+  EXPECT_FALSE(logo->transform()->Find("Emblem")->gameObject()->activeSelf());
+  EXPECT_TRUE(GameObject::Find("StudioName")->activeInHierarchy());
+  ASSERT_NE(engine::FindObjectOfType<LMR_SplashScreen>(), nullptr);
+  EXPECT_FALSE(engine::FindObjectOfType<LMR_SplashScreen>()->BrandLogo);
+}
+
+}  // namespace
