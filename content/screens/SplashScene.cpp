@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "content/screens/Sound.h"
 #include "engine/ui/UiBuild.h"
 #include "game/screens/LMR_Initializer.h"
 #include "game/screens/LMR_SplashScreen.h"
@@ -103,8 +104,10 @@ void BuildSplashScene() {
   engine::ui::CreateText(logo->transform(), "StudioTagline", RectDef::At({0.5f, 0}, {1000, 70}, {0, 20}),
                          "I N T E R A C T I V E", 52, Rgb(250, 200, 80));
 
-  // The framework's start-up: the splash (on to the main menu after its wait) and the
-  // initializer (the backend sync), each on a root object of its own.
+  // The framework's start-up: the sound controller (it survives the scene and plays the
+  // splash jingle), the splash (on to the main menu after its wait) and the initializer
+  // (the backend sync), each on a root object of its own.
+  AddSoundController();
   auto* splash = GameObject::Create("SplashScreen")->AddComponent<LMR_SplashScreen>();
   splash->NextScene = Scenes::MainMenu;
   splash->BrandLogo = picture;

@@ -1,7 +1,7 @@
 #pragma once
-// The first scene: the studio's logo on a dark background, the splash screen that
-// moves on to the main menu after its wait, and the initializer that syncs the
-// project with the backend in the background.
+// The first scene: the studio's logo on a dark background, the sound controller, the
+// splash screen that moves on to the main menu after its wait, and the initializer that
+// syncs the project with the backend in the background.
 #include <memory>
 
 namespace engine {

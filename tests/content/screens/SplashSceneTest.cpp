@@ -7,6 +7,10 @@
 #include <utility>
 
 #include "content/Content.h"
+#include "content/screens/Sound.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
@@ -91,6 +95,30 @@ TEST(SplashScene, ShowsTheStudioLogoAndMovesOnToTheMainMenuWithoutABackend) {
   EXPECT_EQ(GameManager::Instance().SessionStartScene, Scenes::SplashScreen);
   EXPECT_TRUE(h.log().Contains(engine::LogLevel::Error, "MainMenu"));
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "SplashScreen");
+}
+
+// The stored volumes reach the mixer before anything plays, and the splash jingle plays
+// through the effects group.
+TEST(SplashScene, AppliesTheStoredVolumesAndPlaysTheSplashJingle) {
+  OfflineBoot boot(true);
+  SaveData::Instance = std::make_unique<SaveData>();
+  SaveData::Instance->MusicVolume = 0.3;
+  SaveData::Instance->SFXVolume = 0.6;
+  LMR_SaveSystem::SaveProgress();
+  SaveData::Instance.reset();
+
+  boot.harness->engine().LoadSceneNow(static_cast<int>(Scenes::SplashScreen));
+  boot.harness->Step();
+  ASSERT_TRUE(GameManager::Instance().IsSFXControllerAvailable());
+  float music = 0, sfx = 0;
+  ASSERT_TRUE(engine::AudioSystem::Get().DefaultMixer()->GetFloat("MusicVolume", music));
+  ASSERT_TRUE(engine::AudioSystem::Get().DefaultMixer()->GetFloat("SFXVolume", sfx));
+  EXPECT_FLOAT_EQ(music, 0.3f);
+  EXPECT_FLOAT_EQ(sfx, 0.6f);
+  const auto& history = engine::AudioSystem::Get().nullDevice()->History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].clipName, content::screens::Clips().splash->name());
+  EXPECT_EQ(history[0].groupName, "SFX");
 }
 
 TEST(SplashScene, WithoutItsPictureShowsTheStudioNameAndWarns) {
