@@ -18,8 +18,8 @@ void LMR_SplashScreen::OnStart() {
 
 void LMR_SplashScreen::InitializeController() {
   GameManager& gm = GameManager::Instance();
-  // The sound controller belongs in the splash scene; without one the volumes wait for
-  // the first controller that loads them.
+  // The sound controller belongs in the splash scene; without one nothing plays and
+  // nothing fails.
   if (gm.IsSFXControllerAvailable()) LMR_SoundPlayer::Instance()->LoadDefaultVolumes();
   StartRoutine(StartGame());
   gm.OnGameInitialized -= engine::Delegate<>(this, &LMR_SplashScreen::InitializeController);
