@@ -5,6 +5,7 @@
 #include "content/gameplay/GameplayContent.h"
 #include "content/lumora/GamePlayPanel.h"
 #include "content/screens/SplashScene.h"
+#include "content/screens/FadeContent.h"
 
 namespace content {
 
@@ -14,6 +15,7 @@ void RegisterAll() {
   enemies::Register();
   gameplay::Register();
   screens::RegisterSplashPictures();
+  screens::RegisterFades();
   RegisterScenes();
 }
 

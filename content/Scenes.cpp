@@ -2,17 +2,18 @@
 
 #include "content/gameplay/GameplayContent.h"
 #include "content/screens/SplashScene.h"
+#include "content/screens/LoadingScreenScene.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace content {
 
 const std::array<SceneEntry, 5>& SceneTable() {
-  // The menu, the loading screen and the player selection scene land later.
+  // The menu and the player selection scene land later.
   static constexpr std::array<SceneEntry, 5> table{{
       {Scenes::SplashScreen, &screens::BuildSplashScene},
       {Scenes::MainMenu, nullptr},
-      {Scenes::LoadingScreen, nullptr},
+      {Scenes::LoadingScreen, &screens::BuildLoadingScreenScene},
       {Scenes::PlayerSelection, nullptr},
       {Scenes::GamePlay, &gameplay::BuildGamePlayScene},
   }};

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/core/LMRSettings.h"
+#include "game/core/LMR_FadeTransition.h"
 #include "game/core/LMR_GamePlay.h"
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
@@ -38,9 +39,10 @@ void GameManager::RunCreationSteps() {
 }
 
 void GameManager::CreateFadeSystemObject() {
-  // FADE SYSTEM SLOT: create the scene object "FadeSystem" and add the FadeSystem
-  // component to it (it keeps itself across scene loads and removes duplicates).
-  // The FadeSystem component is not part of this build yet, so nothing is created.
+  // The screens layer registers the step that creates the scene object "FadeSystem" with
+  // the FadeSystem component (which keeps itself across scene loads and removes later
+  // duplicates). Nothing registered: no fade object, and panels switch without a fade.
+  LMR_FadeTransition::CreateObject();
 }
 
 void GameManager::EnsureMediationObject() {
@@ -100,6 +102,7 @@ void ResetFrameworkState() {
   QNSettings::ResetInstance();
   QN_Wrapper::Unregister();
   LMR_SoundPlayer::Unregister();
+  LMR_FadeTransition::Unregister();
   SharedUtils::ResetSharedValues();
   nativekit::NativeKit::Reset();
 }

@@ -56,7 +56,7 @@ class GameManager {
 };
 
 // Puts every process-wide framework value back as a new process has it: the game
-// manager, the progress record, the project and mediation settings, the wrapper's
-// registration, the shared values and the native-services kit's record. The game never
+// manager, the progress record, the project and mediation settings, the wrapper's and
+// the fade system's registrations, the shared values and the native-services kit's record. The game never
 // calls it; tests call it between engines.
 void ResetFrameworkState();

@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "game/core/LMRSettings.h"
+#include "game/core/LMR_FadeTransition.h"
 
 namespace {
 void SetShown(engine::GameObject* panel, bool shown) {
@@ -21,9 +22,13 @@ void LMR_InterfaceController::OnCreate() {
 
 void LMR_InterfaceController::SwitchPanels(engine::GameObject* objToHide, engine::GameObject* objToShow) {
   engine::Time::timeScale = LMRSettings::GetDefaultTimeScale();
-  // FADE SYSTEM SLOT: when LMRSettings::EnableFadeTransition() is on, FadeSystem's
-  // Instance switches the panels when its fade-out ends. The fade system is not part of
-  // this build yet, so the panels switch at once, as they do with FadeTransition off.
+  // With FadeTransition on the fade system switches the panels when its fade-out ends.
+  // Without a live fade system they switch at once, as they do with FadeTransition off.
+  if (LMRSettings::EnableFadeTransition())
+    if (LMR_FadeTransition* fade = LMR_FadeTransition::Instance()) {
+      fade->LoadScene(objToHide, objToShow);
+      return;
+    }
   SetShown(objToHide, false);
   SetShown(objToShow, true);
 }

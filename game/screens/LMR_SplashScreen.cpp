@@ -6,7 +6,7 @@
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_SoundPlayer.h"
 #include "game/core/SaveData.h"
-#include "game/core/ScreenCalls.h"
+#include "game/screens/FadeSystem.h"
 
 void LMR_SplashScreen::OnStart() {
   engine::Application::targetFrameRate = kTargetFrameRate;
@@ -42,5 +42,9 @@ engine::Routine LMR_SplashScreen::StartGame() {
 void LMR_SplashScreen::LoadNextScene() {
   GameManager::Instance().SessionStartScene = Scenes::SplashScreen;
   const std::string sceneName = EnumName(NextScene);
-  if (!ScreenCalls::FadeLoadScene(sceneName)) engine::SceneManager::LoadScene(sceneName);
+  // Without a fade system the scene loads at once, without a fade.
+  if (FadeSystem* fade = FadeSystem::Instance())
+    fade->LoadScene(sceneName);
+  else
+    engine::SceneManager::LoadScene(sceneName);
 }

@@ -57,8 +57,8 @@ TEST(SceneTable, TheBootCheckNamesEveryMisplacedScene) {
   const Case cases[] = {
       {"a game scene appended after the last index", [] { SceneManager::Register("MainMenu", {}); },
        "Scene 'MainMenu' is at build index 5 but belongs at 1."},
-      {"a game scene at another value's index", [] { SceneManager::Register(2, "PlayerSelection", {}); },
-       "Scene 'PlayerSelection' is at build index 2 but belongs at 3."},
+      {"a game scene at another value's index", [] { SceneManager::Register(1, "PlayerSelection", {}); },
+       "Scene 'PlayerSelection' is at build index 1 but belongs at 3."},
       {"a scene that is not one of the game's", [] { SceneManager::Register(7, "Smoke", {}); },
        "Scene 'Smoke' at build index 7 is not one of the game's scenes."},
   };
@@ -70,7 +70,8 @@ TEST(SceneTable, TheBootCheckNamesEveryMisplacedScene) {
   }
   engine::Harness empty;
   EXPECT_EQ(content::CheckSceneIndexes(empty.engine().Scenes()),
-            "Scene 'SplashScreen' is not registered. Scene 'GamePlay' is not registered.");
+            "Scene 'SplashScreen' is not registered. Scene 'LoadingScreen' is not registered. "
+            "Scene 'GamePlay' is not registered.");
 }
 
 // The level screen's "Main Menu" asks for the menu scene at index 1. Without one in the
