@@ -93,6 +93,8 @@ TEST(SplashScene, ShowsTheStudioLogoAndMovesOnToTheMainMenuWithoutABackend) {
   h.RunSeconds(3.2);
   EXPECT_TRUE(h.log().Contains("Lumora: Could not connect to server."));
   EXPECT_EQ(GameManager::Instance().SessionStartScene, Scenes::SplashScreen);
+  // It leaves through the fade: the scene is asked for when the fade-out ends.
+  h.RunSeconds(1.3);
   EXPECT_TRUE(h.log().Contains(engine::LogLevel::Error, "MainMenu"));
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "SplashScreen");
 }
