@@ -127,6 +127,7 @@ class Animator : public Component {
 // Evaluates every enabled animator once per frame, in the engine's Animate phase.
 class AnimationSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Animation;
   static AnimationSystem& Current() { return Engine::Current().GetOrAddSystem<AnimationSystem>(); }
   void Animate(float dt) override;
   void Register(Animator* a);

@@ -18,8 +18,6 @@ AudioSystem::~AudioSystem() {
   for (AudioSource* s : sources_) s->system_ = nullptr;
 }
 
-AudioSystem& AudioSystem::Get() { return Engine::Current().GetOrAddSystem<AudioSystem>(); }
-
 void AudioSystem::UseDevice(std::unique_ptr<AudioDevice> device) {
   if (!device) device = std::make_unique<NullAudioDevice>();
   std::unique_ptr<AudioDevice> old = std::move(device_);

@@ -29,14 +29,12 @@ class AudioSource;
 
 class AudioSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Audio;
   AudioSystem();
   ~AudioSystem() override;
 
-  // The current engine's audio system, added on first use. Boot code should call it
-  // once before the first frame: the engine walks its systems during a frame, and a
-  // system added from inside that walk (a click handler loading the first clip) would
-  // change the list under it.
-  static AudioSystem& Get();
+  // The current engine's audio system, added on first use.
+  static AudioSystem& Get() { return CurrentSystem<AudioSystem>(); }
 
   // [SECTION] Device
   // Uses this device from now on (null: a new NullAudioDevice). Sounds that play move

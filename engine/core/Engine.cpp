@@ -54,7 +54,15 @@ Engine::~Engine() {
   }
   routines_.StopAll();
   ReleaseDestroyed();
-  while (!systems_.empty()) systems_.pop_back();
+  // In the reverse of the slot order; a system's destructor still finds the ones before it.
+  JoinAddedSystems();
+  while (!systems_.empty()) {
+    SystemEntry& e = systems_.back();
+    if (e.slot != SystemSlot::Custom) slots_[size_t(e.slot)] = {};
+    std::unique_ptr<EngineSystem> system = std::move(e.system);
+    systems_.pop_back();
+    system.reset();
+  }
   if (g_current == this) g_current = nullptr;
 }
 
@@ -69,25 +77,79 @@ double Engine::ReadRealClock() {
   return SteadySeconds() - bootClock_;
 }
 
-template <class F>
-void Engine::ForEachSystem(F&& f) {
-  // By index: a system may be added while the systems run (created on first use);
-  // it joins at the next hook.
-  const size_t n = systems_.size();
-  for (size_t i = 0; i < n; ++i) f(*systems_[i].system);
+// [SECTION] Systems
+
+std::string_view SystemSlotName(SystemSlot slot) {
+  static constexpr std::string_view kNames[kSystemSlotCount] = {
+      "Input", "Web", "Physics", "Animation", "Video", "Audio", "Render", "Ui", "Custom", "Window"};
+  const size_t i = size_t(slot);
+  return i < size_t(kSystemSlotCount) ? kNames[i] : "?";
+}
+
+EngineSystem* Engine::AddSystemEntry(std::type_index type, SystemSlot slot, std::unique_ptr<EngineSystem> system) {
+  ENGINE_FAIL_COND_V_MSG(!system, nullptr, "Engine::AddSystem: no system given");
+  if (slot != SystemSlot::Custom) {
+    SlotEntry& held = slots_[size_t(slot)];
+    ENGINE_FAIL_COND_V_MSG(held.system, nullptr,
+                           "Engine::AddSystem: the " + std::string(SystemSlotName(slot)) +
+                               " slot already holds a system; use Engine::GetSystem to reach it");
+    held = {type, system.get()};
+  }
+  EngineSystem* raw = system.get();
+  if (systemWalkDepth_ > 0) {
+    // Inserting would move the systems under the walk; it joins at the next hook.
+    addedSystems_.push_back({type, slot, std::move(system)});
+  } else {
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), slot,
+                               [](SystemSlot s, const SystemEntry& e) { return s < e.slot; });
+    systems_.insert(at, {type, slot, std::move(system)});
+  }
+  return raw;
+}
+
+EngineSystem* Engine::FindCustomSystem(std::type_index type) const {
+  for (const auto* list : {&systems_, &addedSystems_})
+    for (const SystemEntry& e : *list)
+      if (e.slot == SystemSlot::Custom && e.type == type) return e.system.get();
+  return nullptr;
+}
+
+void Engine::JoinAddedSystems() {
+  // In the order they were added, each after the systems of its slot already there.
+  for (SystemEntry& added : addedSystems_) {
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), added.slot,
+                               [](SystemSlot s, const SystemEntry& e) { return s < e.slot; });
+    systems_.insert(at, std::move(added));
+  }
+  addedSystems_.clear();
 }
 
 template <class F>
-void Engine::ForEachLive(F&& f) {
+void Engine::ForEachSystem(F&& f) {
+  if (systemWalkDepth_ == 0 && !addedSystems_.empty()) JoinAddedSystems();
+  WalkScope walk(*this);
+  ++systemWalkDepth_;
+  for (const SystemEntry& e : systems_) f(*e.system);  // additions wait in addedSystems_
+  --systemWalkDepth_;
+}
+
+// [SECTION] Frame
+
+template <class F>
+void Engine::ForEachLive(std::uint8_t hook, F&& f) {
   // Components added during the walk wait for the next one; none is removed during it.
+  // A component that does not override the hook has marked itself and is passed over.
+  WalkScope walk(*this);
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->live_ && c->started_) f(c);
+    if (c->live_ && c->started_ && !(c->unusedHooks_ & hook)) f(c);
   }
 }
 
 void Engine::RunFrame() {
+  ENGINE_FAIL_COND_MSG(walkDepth_ > 0 || buildDepth_ > 0,
+                       "Engine::RunFrame cannot run inside a frame, a hook or a builder; let the frame end");
   // 1. clock
   double real = ReadRealClock();
   double realDelta = std::max(0.0, real - lastRealTime_);
@@ -118,23 +180,26 @@ void Engine::RunFrame() {
     accumulator_ -= fixed;
     ++steps;
     Time::deltaTime = float(fixed);
-    ForEachLive([](Component* c) { c->OnPhysicsStep(); });
+    ForEachLive(Component::kPhysicsStepHook, [](Component* c) { c->OnPhysicsStep(); });
     ForEachSystem([&](EngineSystem& s) { s.PhysicsStep(float(fixed)); });
     StartPending();  // components created by physics callbacks start before their first update
   }
   Time::deltaTime = float(gameDelta);
 
   // 5. update
-  ForEachLive([](Component* c) { c->OnUpdate(); });
+  ForEachLive(Component::kUpdateHook, [](Component* c) { c->OnUpdate(); });
 
   // 6. routines
-  routines_.ResumeReady();
+  {
+    WalkScope walk(*this);
+    routines_.ResumeReady();
+  }
 
   // 7. animation
   ForEachSystem([&](EngineSystem& s) { s.Animate(float(gameDelta)); });
 
   // 8. late update
-  ForEachLive([](Component* c) { c->OnLateUpdate(); });
+  ForEachLive(Component::kLateUpdateHook, [](Component* c) { c->OnLateUpdate(); });
 
   // 9. render
   ForEachSystem([&](EngineSystem& s) { s.Render(); });
@@ -150,11 +215,23 @@ void Engine::Run(double seconds) {
   while (!Application::IsQuitRequested() && (seconds < 0 || Time::realtimeSinceStartup + 1e-9 < seconds)) RunFrame();
 }
 
-void Engine::LoadSceneNow(int buildIndex) { scenes_->Load(*this, buildIndex); }
+void Engine::LoadSceneNow(int buildIndex) {
+  // It destroys and frees the scene's objects, the caller's among them, under the walk.
+  ENGINE_FAIL_COND_MSG(walkDepth_ > 0 || buildDepth_ > 0,
+                       "Engine::LoadSceneNow cannot run inside a hook, a routine or a builder; use "
+                       "SceneManager::LoadScene, which loads the scene at the end of the frame");
+  scenes_->Load(*this, buildIndex);
+}
+
+RoutineHandle Engine::StartOwnedRoutine(Routine r, Component* owner) {
+  WalkScope walk(*this);  // the routine runs up to its first wait inside this call
+  return routines_.Start(std::move(r), owner);
+}
 
 void Engine::StartPending() {
   if (!needsStart_) return;
   needsStart_ = false;
+  WalkScope walk(*this);
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
@@ -201,6 +278,7 @@ void Engine::SetComponentEnabled(Component* c, bool) { UpdateComponentState(c); 
 void Engine::UpdateComponentState(Component* c) {
   if (c->destroyed_) return;
   if (buildDepth_ > 0 && !c->created_) return;  // its hooks run when the build ends
+  WalkScope walk(*this);
   GameObject* o = c->gameObject_;
   if (o->activeInHierarchy_ && !c->created_) {
     c->created_ = true;
@@ -233,7 +311,7 @@ void Engine::RefreshActivation(GameObject* root) {
 }
 
 void Engine::BroadcastApplicationPause(bool paused) {
-  ForEachLive([paused](Component* c) { c->OnApplicationPause(paused); });
+  ForEachLive(0, [paused](Component* c) { c->OnApplicationPause(paused); });
 }
 
 // [SECTION] Destruction
@@ -244,6 +322,7 @@ void Engine::DestroyLater(Object* target, float delaySeconds) {
 
 void Engine::DestroyNow(Component* c) {
   if (c->destroyed_) return;
+  WalkScope walk(*this);
   if (c->live_) {
     c->live_ = false;
     c->OnDisable();
@@ -257,6 +336,7 @@ void Engine::DestroyNow(Component* c) {
 
 void Engine::DestroyNow(GameObject* obj) {
   if (obj->destroying_) return;
+  WalkScope walk(*this);
   std::vector<GameObject*> subtree;
   CollectSubtree(obj, subtree);
   for (GameObject* o : subtree) o->destroying_ = true;
@@ -276,29 +356,30 @@ void Engine::DestroyNow(GameObject* obj) {
 }
 
 void Engine::ApplyDueDestructions() {
-  // Destroy calls made by OnDestroy run in the same frame; the pass limit stops a loop.
+  // In place, so that waiting delayed destructions cost no allocation per frame. Destroy
+  // calls made by OnDisable and OnDestroy append to the queue and are seen by the next
+  // pass of the same frame; the pass limit stops a loop.
   for (int pass = 0; pass < 16 && !destroyQueue_.empty(); ++pass) {
-    std::vector<PendingDestroy> due;
-    std::vector<PendingDestroy> later;
-    for (auto& e : destroyQueue_) {
-      if (!e.target) continue;
-      (e.dueTime <= Time::time + 1e-9 ? due : later).push_back(std::move(e));
-    }
-    destroyQueue_ = std::move(later);
-    if (due.empty()) break;
-    for (auto& e : due) {
-      Object* o = e.target.Get();
+    bool anyDue = false;
+    const size_t n = destroyQueue_.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (destroyQueue_[i].dueTime > Time::time + 1e-9) continue;
+      anyDue = true;
+      Object* o = destroyQueue_[i].target.Get();
+      destroyQueue_[i].target.Reset();  // done; by index, as DestroyNow may grow the queue
       if (!o) continue;
       if (auto* go = dynamic_cast<GameObject*>(o))
         DestroyNow(go);
       else if (auto* c = dynamic_cast<Component*>(o))
         DestroyNow(c);
     }
+    if (!anyDue) break;
+    std::erase_if(destroyQueue_, [](const PendingDestroy& e) { return !e.target; });
   }
 }
 
 void Engine::ReleaseDestroyed() {
-  if (!needsRelease_) return;
+  if (!needsRelease_ || walkDepth_ > 0) return;  // the frame's end releases them
   needsRelease_ = false;
   auto dead = [](const Component* c) { return !c->IsAlive(); };
   std::erase_if(components_, dead);

@@ -3,10 +3,12 @@
 // scheduler, scenes, resources, preferences and the systems that plug into the frame
 // (input, web, physics, animation, rendering, audio). One engine is current at a time;
 // the static facades (GameObject::Find, SceneManager, Resources, PlayerPrefs...) use it.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -30,7 +32,27 @@ struct EngineDef {
   std::uint32_t randomSeed = 0;          // 0: seeded from the device
 };
 
-// A part of the engine that takes part in every frame. Hooks run in the frame order.
+// The order in which the engine's systems run each of their hooks every frame; they are
+// torn down in the reverse order. This list is the one place that order is written: a
+// system names its slot in `static constexpr SystemSlot kSlot`, one system per slot; a
+// system without one runs in the Custom slot, in the order such systems were added.
+enum class SystemSlot : std::uint8_t {
+  Input,      // applies the frame's input events before anything reads them
+  Web,        // polls the web transfers
+  Physics,    // fixed steps and their collision-stay callbacks
+  Animation,  // animators, their events and IK
+  Video,      // video players decode up to the frame's time, before it is drawn
+  Audio,      // the audio device and the sources' state
+  Render,     // the 3D view
+  Ui,         // routes pointer events after input has them; draws over the 3D view
+  Custom,     // systems of the game, tests and tools
+  Window,     // presents the frame last and paces the loop
+};
+inline constexpr int kSystemSlotCount = int(SystemSlot::Window) + 1;
+std::string_view SystemSlotName(SystemSlot slot);
+
+// A part of the engine that takes part in every frame. Hooks run in the frame order,
+// and within a hook in the order of the systems' slots.
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
@@ -40,6 +62,14 @@ class EngineSystem {
   virtual void Render() {}
   virtual void EndFrame() {}              // after destruction (audio bookkeeping, pacing)
 };
+
+template <class S>
+constexpr SystemSlot SlotOfSystem() {
+  if constexpr (requires { S::kSlot; })
+    return S::kSlot;
+  else
+    return SystemSlot::Custom;
+}
 
 class Engine {
  public:
@@ -53,10 +83,11 @@ class Engine {
 
   // One frame:
   //  1. clock: real delta (virtual or measured), scaled delta = min(real, max) x timeScale
-  //  2. systems' BeginFrame (input, web transfers)
+  //  2. systems' BeginFrame (input, web transfers, UI pointer events)
   //  3. OnStart of components that are live and have not started
   //  4. fixed steps of 0.02 game s from the accumulator, at most maxPhysicsStepsPerFrame:
-  //     OnPhysicsStep of each component, then the systems' PhysicsStep (with collision-stay)
+  //     OnPhysicsStep of each component, then the systems' PhysicsStep (with collision-stay);
+  //     components created by these callbacks start before the next step
   //  5. OnUpdate
   //  6. routines resume
   //  7. systems' Animate (animation events, OnAnimatorIK)
@@ -65,11 +96,20 @@ class Engine {
   // 10. end of frame: due destructions (OnDisable, OnDestroy), background scene loads
   //     advance, a requested scene load applies, memory of destroyed objects is released,
   //     systems' EndFrame
+  // Components get OnPhysicsStep, OnUpdate and OnLateUpdate in creation order, and only
+  // those that override the hook. Systems run in the order of their slots (SystemSlot);
+  // a system added while the systems run joins at the next hook. Steps 2 to 9 and every
+  // hook that runs outside them (OnCreate, OnEnable, OnDisable, OnDestroy, a routine's
+  // first part) count as walking (IsWalking): what would change the sets being walked is
+  // deferred to the end of the frame or refused with an error that names the deferred call.
   void RunFrame();
   // Frames until quit is requested or `seconds` of real time have passed (< 0: no limit).
   void Run(double seconds);
-  // Loads a scene at once, outside any frame (the first scene of a run).
+  // Loads a scene at once, outside any frame (the first scene of a run). Refused inside
+  // hooks, routines and builders: SceneManager::LoadScene loads at the end of the frame.
   void LoadSceneNow(int buildIndex);
+  // True while a hook, routine or system the engine called is running.
+  bool IsWalking() const { return walkDepth_ > 0; }
 
   const EngineDef& Def() const { return def_; }
   const std::filesystem::path& DataFolder() const { return dataFolder_; }
@@ -78,17 +118,20 @@ class Engine {
   SceneRegistry& Scenes() { return *scenes_; }
 
   // [SECTION] Systems
+  // Takes the system into its slot; null (logged) when another system holds that slot.
   template <class S>
   S* AddSystem(std::unique_ptr<S> system) {
-    S* raw = system.get();
-    systems_.push_back({std::type_index(typeid(S)), std::move(system)});
-    return raw;
+    return static_cast<S*>(AddSystemEntry(std::type_index(typeid(S)), SlotOfSystem<S>(), std::move(system)));
   }
   template <class S>
   S* GetSystem() const {
-    for (const auto& e : systems_)
-      if (e.type == std::type_index(typeid(S))) return static_cast<S*>(e.system.get());
-    return nullptr;
+    constexpr SystemSlot slot = SlotOfSystem<S>();
+    if constexpr (slot == SystemSlot::Custom) {
+      return static_cast<S*>(FindCustomSystem(std::type_index(typeid(S))));
+    } else {
+      const SlotEntry& e = slots_[size_t(slot)];
+      return e.system && e.type == std::type_index(typeid(S)) ? static_cast<S*>(e.system) : nullptr;
+    }
   }
   template <class S, class... Args>
   S& GetOrAddSystem(Args&&... args) {
@@ -101,9 +144,6 @@ class Engine {
   // Live objects in creation order (some may be pending destruction).
   const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
   int ObjectCount() const;
-  void DestroyLater(Object* target, float delaySeconds);
-  void DestroyNow(GameObject* obj);
-  void DestroyNow(Component* c);
   void BroadcastApplicationPause(bool paused);
 
   // Hooks of objects created inside a build scope wait until the outermost scope ends,
@@ -113,33 +153,67 @@ class Engine {
   int ActiveSceneHandle() const { return activeSceneHandle_; }
 
   // Engine-owned routines (no component).
-  RoutineHandle StartRoutine(Routine r) { return routines_.Start(std::move(r), nullptr); }
-
-  // Used by Component and GameObject.
-  void OnComponentAdded(Component* c);
-  void SetComponentEnabled(Component* c, bool enabled);
-  void RefreshActivation(GameObject* root);
-  void SetActiveSceneHandle(int h) { activeSceneHandle_ = h; }
-  void SetPersistent(GameObject* root) { root->scene_ = kPersistentScene; }
-  void ReleaseDestroyed();
+  RoutineHandle StartRoutine(Routine r) { return StartOwnedRoutine(std::move(r), nullptr); }
 
   // [SECTION] Resources (see Resources.h)
   struct ResourceStore;
   ResourceStore& ResourceData() { return *resources_; }
 
  private:
+  // The engine's own entry points, for the parts of the core that act on its state.
+  friend class Component;
+  friend class GameObject;
+  friend class Transform;
+  friend class SceneRegistry;
+  friend void Destroy(GameObject* obj, float delaySeconds);
+  friend void Destroy(Component* component, float delaySeconds);
+  friend void DestroyImmediate(GameObject* obj);
+  friend void DontDestroyOnLoad(GameObject* obj);
+
+  // Marks the engine as walking for as long as it lives (see RunFrame).
+  class WalkScope {
+   public:
+    explicit WalkScope(Engine& e) : engine_(e) { ++engine_.walkDepth_; }
+    ~WalkScope() { --engine_.walkDepth_; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+   private:
+    Engine& engine_;
+  };
+
+  void OnComponentAdded(Component* c);
+  void SetComponentEnabled(Component* c, bool enabled);
+  void RefreshActivation(GameObject* root);
+  void SetActiveSceneHandle(int h) { activeSceneHandle_ = h; }
+  void SetPersistent(GameObject* root) { root->scene_ = kPersistentScene; }
+  void DestroyLater(Object* target, float delaySeconds);
+  void DestroyNow(GameObject* obj);
+  void DestroyNow(Component* c);
+  // Frees destroyed objects and components; while walking it waits for the frame's end.
+  void ReleaseDestroyed();
+  RoutineHandle StartOwnedRoutine(Routine r, Component* owner);
+
   void UpdateComponentState(Component* c);
   void ApplyDueDestructions();
   double ReadRealClock();
   void StartPending();
   template <class F>
-  void ForEachLive(F&& f);
+  void ForEachLive(std::uint8_t hook, F&& f);
   template <class F>
   void ForEachSystem(F&& f);
+  EngineSystem* AddSystemEntry(std::type_index type, SystemSlot slot, std::unique_ptr<EngineSystem> system);
+  EngineSystem* FindCustomSystem(std::type_index type) const;
+  void JoinAddedSystems();
 
   struct SystemEntry {
     std::type_index type;
+    SystemSlot slot;
     std::unique_ptr<EngineSystem> system;
+  };
+  struct SlotEntry {
+    std::type_index type = std::type_index(typeid(void));
+    EngineSystem* system = nullptr;
   };
   struct PendingDestroy {
     Ref<Object> target;
@@ -152,12 +226,16 @@ class Engine {
   std::vector<Component*> components_;  // creation order; the driver walks this
   std::vector<Component*> pendingCreate_;
   std::vector<PendingDestroy> destroyQueue_;
-  std::vector<SystemEntry> systems_;
+  std::vector<SystemEntry> systems_;       // in slot order; the driver walks this
+  std::vector<SystemEntry> addedSystems_;  // added while the systems ran; join at the next hook
+  std::array<SlotEntry, kSystemSlotCount> slots_{};  // the one system of each slot but Custom
   RoutineScheduler routines_;
   Preferences prefs_;
   std::unique_ptr<SceneRegistry> scenes_;
   std::unique_ptr<ResourceStore> resources_;
   int buildDepth_ = 0;
+  int walkDepth_ = 0;        // hooks, routines and systems the engine is running
+  int systemWalkDepth_ = 0;  // of which walks of the systems
   int activeSceneHandle_ = 0;
   bool needsRelease_ = false;
   bool needsStart_ = false;
@@ -165,6 +243,18 @@ class Engine {
   double lastRealTime_ = 0;
   double bootClock_ = 0;  // steady clock at boot (measured clock only)
 };
+
+// The current engine's system S: CurrentSystem creates it on first use; FindCurrentSystem
+// does not, and is null when no engine is running. Each system's static Get and Find
+// forward here, so the lookup (by slot, no search) is written once.
+template <class S>
+S& CurrentSystem() {
+  return Engine::Current().GetOrAddSystem<S>();
+}
+template <class S>
+S* FindCurrentSystem() {
+  return Engine::HasCurrent() ? Engine::Current().GetSystem<S>() : nullptr;
+}
 
 class SceneRegistry {
  public:
@@ -180,12 +270,15 @@ class SceneRegistry {
   Scene Active() const { return active_; }
   bool RequestLoad(int buildIndex);
   std::shared_ptr<SceneLoadOperation> RequestLoadAsync(int buildIndex);
-  // End of frame: advance background loads, apply the requested load.
-  void EndOfFrame(Engine& engine);
-  void Load(Engine& engine, int buildIndex);
   Event<const std::string&, const std::string&> activeSceneChanged;
 
  private:
+  friend class Engine;
+  // End of frame: advance background loads, apply the requested load.
+  void EndOfFrame(Engine& engine);
+  // Destroys the scene's objects and builds the next one (Engine::LoadSceneNow, EndOfFrame).
+  void Load(Engine& engine, int buildIndex);
+
   std::vector<Entry> entries_;
   Scene active_;
   int nextHandle_ = 1;

@@ -79,10 +79,8 @@ void Transform::Detach() {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return;
-  if (parent && parent->IsChildOf(this)) {
-    Log::Error("Transform::SetParent: cannot parent an object to one of its own descendants");
-    return;
-  }
+  ENGINE_FAIL_COND_MSG(parent && parent->IsChildOf(this),
+                       "Transform::SetParent: cannot parent an object to one of its own descendants");
   Vector3 p = position();
   Quaternion r = rotation();
   Vector3 s = lossyScale();
@@ -230,7 +228,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     Log::Warning("Routine couldn't be started because the game object '" + gameObject_->name() + "' is inactive");
     return {};
   }
-  return Engine::Current().Routines().Start(std::move(routine), this);
+  return Engine::Current().StartOwnedRoutine(std::move(routine), this);
 }
 void Component::StopRoutine(const RoutineHandle& routine) { Engine::Current().Routines().Stop(routine); }
 void Component::StopAllRoutines() {

@@ -140,15 +140,18 @@ class Component : public Object {
   void StopAllRoutines();
 
  protected:
+  // OnPhysicsStep, OnUpdate and OnLateUpdate run only on components that override them:
+  // these defaults mark the component as not using the hook the first time they run, and
+  // the driver passes it over from then on. An override need not call them.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}
-  virtual void OnPhysicsStep() {}
+  virtual void OnPhysicsStep() { unusedHooks_ |= kPhysicsStepHook; }
   virtual void OnCollisionStay(const Collision&) {}
-  virtual void OnUpdate() {}
+  virtual void OnUpdate() { unusedHooks_ |= kUpdateHook; }
   virtual void OnAnimatorIK(int /*layer*/) {}
   virtual void OnAnimationEvent(std::string_view /*name*/) {}
-  virtual void OnLateUpdate() {}
+  virtual void OnLateUpdate() { unusedHooks_ |= kLateUpdateHook; }
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -159,12 +162,18 @@ class Component : public Object {
   friend class RoutineScheduler;
   friend struct ComponentHooks;
 
+  // The per-frame hooks, as bits of unusedHooks_.
+  static constexpr std::uint8_t kPhysicsStepHook = 1;
+  static constexpr std::uint8_t kUpdateHook = 2;
+  static constexpr std::uint8_t kLateUpdateHook = 4;
+
   GameObject* gameObject_ = nullptr;
   bool enabledSelf_ = true;
   bool created_ = false;    // OnCreate ran
   bool live_ = false;       // between OnEnable and OnDisable
   bool started_ = false;    // OnStart ran
   bool destroyed_ = false;  // OnDestroy ran or is running
+  std::uint8_t unusedHooks_ = 0;  // per-frame hooks this component does not override
   int routineCount_ = 0;
 };
 

@@ -35,6 +35,24 @@ void SetEchoToStderr(bool echo);
 // become a 10 MB log line.
 std::string Excerpt(std::string_view text, std::size_t maxBytes = 40);
 
+// The engine's one way to refuse a call: when the condition holds, log the message as an
+// error and return from the calling function (with `value` in the _V form). The message
+// says what to call instead, e.g. the deferred form of a call that cannot run now.
+#define ENGINE_FAIL_COND_MSG(condition, message) \
+  do {                                           \
+    if (condition) [[unlikely]] {                \
+      ::engine::Log::Error(message);             \
+      return;                                    \
+    }                                            \
+  } while (false)
+#define ENGINE_FAIL_COND_V_MSG(condition, value, message) \
+  do {                                                    \
+    if (condition) [[unlikely]] {                         \
+      ::engine::Log::Error(message);                      \
+      return value;                                       \
+    }                                                     \
+  } while (false)
+
 // Records every log line while it lives.
 class LogCapture {
  public:

@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-InputSystem* g_input = nullptr;
-
 // [SECTION] Button and axis tables
 
 struct ButtonDef {
@@ -72,29 +70,13 @@ void QueueEvent(const RawInputEvent& e) { InputSystem::Get().Queue(e); }
 // [SECTION] InputSystem
 
 InputSystem::InputSystem() : smoothed_(kAxes.size(), 0.0f) {
-  g_input = this;
-  engine_ = Engine::HasCurrent() ? &Engine::Current() : nullptr;
   queue_.reserve(64);
   applying_.reserve(64);
   pointerEvents_.reserve(32);
   touches_.reserve(10);
 }
 
-InputSystem::~InputSystem() {
-  if (g_input == this) g_input = nullptr;
-}
-
-InputSystem& InputSystem::Get() {
-  if (InputSystem* in = Find()) return *in;
-  return Engine::Current().GetOrAddSystem<InputSystem>();
-}
-
-InputSystem* InputSystem::Find() {
-  if (!Engine::HasCurrent()) return nullptr;
-  Engine& e = Engine::Current();
-  if (g_input && g_input->engine_ == &e) return g_input;
-  return e.GetSystem<InputSystem>();
-}
+InputSystem::~InputSystem() = default;
 
 void InputSystem::BeginFrame() {
   frame_ = Time::frameCount;

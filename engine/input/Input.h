@@ -121,12 +121,13 @@ struct RawInputEvent {
 
 class InputSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Input;
   InputSystem();
   ~InputSystem() override;
   // The current engine's input system, added on first use.
-  static InputSystem& Get();
+  static InputSystem& Get() { return CurrentSystem<InputSystem>(); }
   // The current engine's input system if it has one.
-  static InputSystem* Find();
+  static InputSystem* Find() { return FindCurrentSystem<InputSystem>(); }
 
   // Called first in every BeginFrame; the window backend polls its events here.
   void SetEventSource(std::function<void()> pump) { pump_ = std::move(pump); }
@@ -194,7 +195,6 @@ class InputSystem final : public EngineSystem {
   long anyDownFrame_ = -1;
   long frame_ = 0;
   bool inFrame_ = false;
-  Engine* engine_ = nullptr;
 };
 
 }  // namespace engine

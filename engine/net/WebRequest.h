@@ -121,6 +121,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
 // transfers per frame. Destroying it (with the engine) aborts what still runs.
 class WebSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Web;
   WebSystem();
   ~WebSystem() override;
   WebSystem(const WebSystem&) = delete;

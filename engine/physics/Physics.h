@@ -42,6 +42,7 @@ struct RaycastHit {
 // Engine::GetOrAddSystem<PhysicsWorld>(); Physics:: functions reach it the same way.
 class PhysicsWorld final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Physics;
   PhysicsWorld();
   ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;

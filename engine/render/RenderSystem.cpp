@@ -12,8 +12,6 @@
 namespace engine {
 
 namespace {
-RenderSystem* g_render = nullptr;
-
 struct Plane {
   Vector3 n;
   float d;
@@ -45,26 +43,9 @@ const Material& FallbackMaterial() {
 }
 }  // namespace
 
-RenderSystem::RenderSystem() {
-  g_render = this;
-  engine_ = Engine::HasCurrent() ? &Engine::Current() : nullptr;
-}
+RenderSystem::RenderSystem() = default;
 
-RenderSystem::~RenderSystem() {
-  if (g_render == this) g_render = nullptr;
-}
-
-RenderSystem& RenderSystem::Get() {
-  if (RenderSystem* rs = Find()) return *rs;
-  return Engine::Current().GetOrAddSystem<RenderSystem>();
-}
-
-RenderSystem* RenderSystem::Find() {
-  if (!Engine::HasCurrent()) return nullptr;
-  Engine& e = Engine::Current();
-  if (g_render && g_render->engine_ == &e) return g_render;
-  return e.GetSystem<RenderSystem>();
-}
+RenderSystem::~RenderSystem() = default;
 
 RenderSettings& RenderSettings::Get() { return RenderSystem::Get().settings; }
 

@@ -18,12 +18,13 @@ class Light;
 
 class RenderSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Render;
   RenderSystem();
   ~RenderSystem() override;
   // The current engine's renderer, added on first use.
-  static RenderSystem& Get();
+  static RenderSystem& Get() { return CurrentSystem<RenderSystem>(); }
   // The current engine's renderer if it has one.
-  static RenderSystem* Find();
+  static RenderSystem* Find() { return FindCurrentSystem<RenderSystem>(); }
 
   // The drawing device (not owned; the window backend sets and clears it). Null: headless.
   void SetDevice(RenderDevice* device) { device_ = device; }
@@ -62,7 +63,6 @@ class RenderSystem final : public EngineSystem {
   void DrawCamera(Camera& camera);
 
   RenderDevice* device_ = nullptr;
-  Engine* engine_ = nullptr;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
   std::vector<Camera*> cameras_;

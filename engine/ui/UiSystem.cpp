@@ -10,39 +10,13 @@
 
 namespace engine {
 
-namespace {
-UiSystem* g_ui = nullptr;
-}
-
 std::uint32_t UiDrawContext::Pack(Color c) const {
   return PackColor({c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a});
 }
 
-UiSystem::UiSystem() {
-  // The input system must route its events before this system reads them, and the
-  // renderer must draw the 3D view before the UI goes over it: both come first.
-  InputSystem::Get();
-  RenderSystem::Get();
-  g_ui = this;
-  engine_ = Engine::HasCurrent() ? &Engine::Current() : nullptr;
-  nodes_.reserve(256);
-}
+UiSystem::UiSystem() { nodes_.reserve(256); }
 
-UiSystem::~UiSystem() {
-  if (g_ui == this) g_ui = nullptr;
-}
-
-UiSystem& UiSystem::Get() {
-  if (UiSystem* ui = Find()) return *ui;
-  return Engine::Current().GetOrAddSystem<UiSystem>();
-}
-
-UiSystem* UiSystem::Find() {
-  if (!Engine::HasCurrent()) return nullptr;
-  Engine& e = Engine::Current();
-  if (g_ui && g_ui->engine_ == &e) return g_ui;
-  return e.GetSystem<UiSystem>();
-}
+UiSystem::~UiSystem() = default;
 
 void UiSystem::Add(Canvas* c) {
   if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);

@@ -37,11 +37,13 @@ struct UiDrawContext {
 
 class UiSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Ui;
   UiSystem();
   ~UiSystem() override;
-  // The current engine's UI, added on first use (with the input and render systems before it).
-  static UiSystem& Get();
-  static UiSystem* Find();
+  // The current engine's UI, added on first use.
+  static UiSystem& Get() { return CurrentSystem<UiSystem>(); }
+  // The current engine's UI if it has one.
+  static UiSystem* Find() { return FindCurrentSystem<UiSystem>(); }
 
   void Add(Canvas* c);
   void Remove(Canvas* c);
@@ -99,7 +101,6 @@ class UiSystem final : public EngineSystem {
   PointerState& State(int pointerId);
   void Draw();
 
-  Engine* engine_ = nullptr;
   std::vector<Canvas*> canvases_;
   std::vector<Canvas*> sorted_;
   std::vector<Node> nodes_;

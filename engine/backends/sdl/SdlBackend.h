@@ -50,6 +50,7 @@ struct WindowDef {
 
 class SdlBackend final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Window;
   explicit SdlBackend(const WindowDef& def);
   ~SdlBackend() override;
 
