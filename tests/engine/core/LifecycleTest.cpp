@@ -30,6 +30,30 @@ class UpdateCounter : public engine::Component {
   void OnPhysicsStep() override { ++physicsSteps; }
 };
 
+// Components that each override only some of the per-frame hooks.
+class OnlyPhysics : public Recorder {
+  using Recorder::Recorder;
+  void OnUpdate() override { Component::OnUpdate(); }
+  void OnLateUpdate() override { Component::OnLateUpdate(); }
+};
+class OnlyUpdate : public engine::Component {
+ public:
+  explicit OnlyUpdate(Calls* calls) : calls_(calls) {}
+  void OnUpdate() override { calls_->push_back("update.OnUpdate"); }
+
+ private:
+  Calls* calls_;
+};
+class OnlyLateUpdate : public engine::Component {
+ public:
+  explicit OnlyLateUpdate(Calls* calls) : calls_(calls) {}
+  void OnLateUpdate() override { calls_->push_back("late.OnLateUpdate"); }
+
+ private:
+  Calls* calls_;
+};
+class NoFrameHooks : public engine::Component {};
+
 }  // namespace
 
 TEST(Lifecycle, HooksRunInTheWrittenFrameOrder) {
@@ -51,6 +75,28 @@ TEST(Lifecycle, HooksRunInTheWrittenFrameOrder) {
   calls.clear();
   h.Step();
   EXPECT_TRUE(calls.empty());
+}
+
+TEST(Lifecycle, EachPerFrameHookReachesTheComponentsThatUseItInCreationOrder) {
+  // The driver passes over components that do not override a hook; the others keep
+  // their places, frame after frame.
+  Calls calls;
+  Harness h(engine::EngineDef{.realStepSeconds = 0.02});  // one physics step per frame
+  GameObject* o = GameObject::Create("A");
+  o->AddComponent<OnlyLateUpdate>(&calls);
+  o->AddComponent<NoFrameHooks>();
+  o->AddComponent<OnlyUpdate>(&calls);
+  o->AddComponent<OnlyPhysics>(&calls, "physics");  // its OnUpdate and OnLateUpdate defer to the defaults
+  GameObject::Create("B")->AddComponent<Recorder>(&calls, "all");
+  h.Step();
+  calls.clear();
+  const Calls frame{"physics.OnPhysicsStep", "all.OnPhysicsStep", "update.OnUpdate",
+                    "all.OnUpdate",          "late.OnLateUpdate", "all.OnLateUpdate"};
+  for (int i = 0; i < 3; ++i) {
+    h.Step();
+    EXPECT_EQ(calls, frame) << "frame " << i;
+    calls.clear();
+  }
 }
 
 TEST(Lifecycle, DisableAndReEnable) {

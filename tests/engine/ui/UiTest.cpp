@@ -602,5 +602,20 @@ TEST_F(UiTest, LayoutPutsChildrenInTheirParentsRectangle) {
   }
 }
 
+TEST(UiSystemOrder, AClickReachesItsButtonInTheFrameOfTheClickWhicheverSystemCameFirst) {
+  // The UI routes pointer events after the input system has made them, by their slots,
+  // even when the UI was created first and the input system inside a later frame.
+  Harness h;
+  UiSystem::Get();
+  ASSERT_EQ(InputSystem::Find(), nullptr);
+  Button* b = CreateButton(CreateCanvas("Canvas")->transform(), "Play", RectDef::At({0.5f, 0.5f}, {400, 150}), "PLAY");
+  int clicks = 0;
+  b->onClick.AddListener([&clicks] { ++clicks; });
+  h.Step(2);
+  ASSERT_TRUE(ClickButton("Play"));
+  h.Step();
+  EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
 }  // namespace engine
