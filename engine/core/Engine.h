@@ -98,18 +98,17 @@ class Engine {
   //     systems' EndFrame
   // Components get OnPhysicsStep, OnUpdate and OnLateUpdate in creation order, and only
   // those that override the hook. Systems run in the order of their slots (SystemSlot);
-  // a system added while the systems run joins at the next hook. Steps 2 to 9 and every
-  // hook that runs outside them (OnCreate, OnEnable, OnDisable, OnDestroy, a routine's
-  // first part) count as walking (IsWalking): what would change the sets being walked is
-  // deferred to the end of the frame or refused with an error that names the deferred call.
+  // a system added while the systems run joins at the next hook. While any hook, routine
+  // or system the engine called runs, in a frame or outside one (OnCreate and OnEnable
+  // from AddComponent, a routine's first part), the engine is walking: what would change
+  // the sets it walks waits for the end of the frame (the memory of destroyed objects,
+  // a system added) or is refused with an error naming the deferred call to use.
   void RunFrame();
   // Frames until quit is requested or `seconds` of real time have passed (< 0: no limit).
   void Run(double seconds);
   // Loads a scene at once, outside any frame (the first scene of a run). Refused inside
   // hooks, routines and builders: SceneManager::LoadScene loads at the end of the frame.
   void LoadSceneNow(int buildIndex);
-  // True while a hook, routine or system the engine called is running.
-  bool IsWalking() const { return walkDepth_ > 0; }
 
   const EngineDef& Def() const { return def_; }
   const std::filesystem::path& DataFolder() const { return dataFolder_; }
