@@ -405,7 +405,7 @@ TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
     for (int boxes : {3, 6}) {
       std::string name = std::string(c.what) + ", " + std::to_string(boxes) + " boxes";
       SCOPED_TRACE(name);
-      h->engine().Scenes().Load(h->engine(), h->engine().Scenes().Register(name, [&] {
+      h->engine().LoadSceneNow(h->engine().Scenes().Register(name, [&] {
         BuildCountedScene(boxes, c.clear, grey);
         if (c.overlay)
           ui::CreateImage(ui::CreateCanvas("Overlay")->transform(), "Patch",
