@@ -188,10 +188,6 @@ void TweenHandle::Complete() {
 
 TweenSystem::TweenSystem() : serial_(nextSerial++) {}
 
-TweenSystem& TweenSystem::Get() { return Engine::Current().GetOrAddSystem<TweenSystem>(); }
-
-TweenSystem* TweenSystem::Find() { return Engine::HasCurrent() ? Engine::Current().GetSystem<TweenSystem>() : nullptr; }
-
 TweenSystem::Slot* TweenSystem::Resolve(const TweenHandle& h) {
   if (h.system_ != serial_ || h.slot_ >= slots_.size()) return nullptr;
   Slot& s = slots_[h.slot_];

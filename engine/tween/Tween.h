@@ -130,9 +130,10 @@ class Tween {
 // The engine system that runs the tweens (added on first use).
 class TweenSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Tween;
   TweenSystem();
-  static TweenSystem& Get();
-  static TweenSystem* Find();
+  static TweenSystem& Get() { return CurrentSystem<TweenSystem>(); }
+  static TweenSystem* Find() { return FindCurrentSystem<TweenSystem>(); }
 
   TweenHandle Play(Tween tween);
   // Stops every tween whose target sits on the object (its transform or one of its
