@@ -81,7 +81,7 @@ double Engine::ReadRealClock() {
 
 std::string_view SystemSlotName(SystemSlot slot) {
   static constexpr std::string_view kNames[kSystemSlotCount] = {
-      "Input", "Web", "Physics", "Animation", "Tween", "Video", "Audio", "Render", "Ui", "Custom", "Window"};
+      "Input", "Web", "Physics", "Animation", "Tween", "Effects", "Video", "Audio", "Render", "Ui", "Custom", "Window"};
   const size_t i = size_t(slot);
   return i < size_t(kSystemSlotCount) ? kNames[i] : "?";
 }

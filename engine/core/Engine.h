@@ -42,6 +42,7 @@ enum class SystemSlot : std::uint8_t {
   Physics,    // fixed steps and their collision-stay callbacks
   Animation,  // animators, their events and IK
   Tween,      // property tweens, over what animation posed
+  Effects,    // particles and trails age
   Video,      // video players decode up to the frame's time, before it is drawn
   Audio,      // the audio device and the sources' state
   Render,     // the 3D view

@@ -39,19 +39,8 @@ Color Particle::CurrentColor() const { return Lerp(colorStart, colorEnd, std::cl
 // [SECTION] The system
 
 EffectSystem::EffectSystem(Def def) : def_(def), rng_(def.seed ? def.seed : 1u) {
-  engine_ = Engine::HasCurrent() ? &Engine::Current() : nullptr;
   particles_.resize(size_t(std::max(0, def_.maxParticles)));
   trails_.resize(size_t(std::max(0, def_.maxTrails)));
-}
-
-EffectSystem& EffectSystem::Get() {
-  if (EffectSystem* s = Find()) return *s;
-  return Engine::Current().GetOrAddSystem<EffectSystem>();
-}
-
-EffectSystem* EffectSystem::Find() {
-  if (!Engine::HasCurrent()) return nullptr;
-  return Engine::Current().GetSystem<EffectSystem>();
 }
 
 float EffectSystem::Random01() {

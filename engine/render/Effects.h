@@ -136,6 +136,7 @@ class TrailRenderer final : public Component {
 
 class EffectSystem final : public EngineSystem {
  public:
+  static constexpr SystemSlot kSlot = SystemSlot::Effects;
   struct Def {
     int maxParticles = 4096;
     int maxTrails = 128;
@@ -144,8 +145,9 @@ class EffectSystem final : public EngineSystem {
   EffectSystem() : EffectSystem(Def{}) {}
   explicit EffectSystem(Def def);
   // The current engine's effect system, added on first use.
-  static EffectSystem& Get();
-  static EffectSystem* Find();
+  static EffectSystem& Get() { return CurrentSystem<EffectSystem>(); }
+  // The current engine's effect system if it has one.
+  static EffectSystem* Find() { return FindCurrentSystem<EffectSystem>(); }
 
   // Emits `count` particles (the def's burst when negative) at `position`, sent along
   // `direction` within the def's cone. Returns how many the pool took.
@@ -180,7 +182,6 @@ class EffectSystem final : public EngineSystem {
   void BuildTrail(const Trail& t, Vector3 cameraPosition, std::vector<EffectVertex>& out) const;
 
   Def def_;
-  Engine* engine_ = nullptr;
   std::vector<Particle> particles_;  // live ones first, in [0, liveParticles_)
   int liveParticles_ = 0;
   int dropped_ = 0;

@@ -86,18 +86,19 @@ TEST(SystemOrder, HooksRunInSlotOrderAndTeardownReversesIt) {
     h.engine().AddSystem(std::make_unique<InSlot<SystemSlot::Video>>());
     h.engine().AddSystem(std::make_unique<InSlot<SystemSlot::Animation>>());
     h.engine().AddSystem(std::make_unique<InSlot<SystemSlot::Tween>>());
+    h.engine().AddSystem(std::make_unique<InSlot<SystemSlot::Effects>>());
     h.engine().AddSystem(std::make_unique<InSlot<SystemSlot::Web>>());
     h.engine().AddSystem(std::make_unique<InSlot<SystemSlot::Input>>());
     h.Step();
-    const Calls inSlotOrder{"Input",  "Web", "Physics", "Animation", "Tween", "Video",
-                            "Audio",  "Render", "Ui", "GameB",     "GameA", "Window"};
+    const Calls inSlotOrder{"Input", "Web",    "Physics", "Animation", "Tween", "Effects", "Video",
+                            "Audio", "Render", "Ui",      "GameB",     "GameA", "Window"};
     for (const char* hook : {"BeginFrame", "PhysicsStep", "Animate", "Render", "EndFrame"})
       EXPECT_EQ(Of(calls, hook), inSlotOrder) << hook;
     EXPECT_TRUE(Of(calls, "gone").empty());
     calls.clear();
   }
-  const Calls reversed{"Window", "GameA", "GameB",     "Ui",    "Render",  "Audio",
-                       "Video",  "Tween", "Animation", "Physics", "Web", "Input"};
+  const Calls reversed{"Window", "GameA",   "GameB", "Ui",        "Render",  "Audio", "Video",
+                       "Effects", "Tween", "Animation", "Physics", "Web", "Input"};
   EXPECT_EQ(Of(calls, "gone"), reversed);
   g_calls = nullptr;
 }
