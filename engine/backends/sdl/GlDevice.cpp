@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <tuple>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/backends/sdl/Shaders.h"
@@ -55,16 +56,19 @@ struct MeshVertex {
 static_assert(sizeof(MeshVertex) == 36);
 
 enum MeshUniform {
-  kModel, kViewProj, kNormalMatrix, kColor, kTexture, kHasTexture, kTextureFlip, kTextureST, kGloss, kUnlit,
-  kSunDir, kSunColor, kAmbientSky, kAmbientGround, kCameraPos, kFogColor, kFog, kSkyReflect
+  kViewProj, kColor, kGloss, kUnlit, kSunDir, kSunColor, kAmbientSky, kAmbientGround, kCameraPos, kFogColor, kFog,
+  kSkyReflect, kTexture, kTextureFlip, kTextureST
 };
+// Per instance: the model matrix (4 columns) and the normal matrix (3 columns).
+constexpr GLuint kModelAttribute = 4, kNormalMatrixAttribute = 8;
+constexpr int kInstanceFloats = 16 + 9;
 enum SkyUniform { kSkyInvViewProj, kSkyCameraPos, kSkyTop, kSkyHorizon, kSkyBottom, kSkySunDir, kSkySunColor };
 enum UiUniform { kUiScreen, kUiTexture };
 
-GLuint CompileStage(GLenum type, const char* header, const char* body, std::string& error) {
+GLuint CompileStage(GLenum type, const char* header, const char* defines, const char* body, std::string& error) {
   GLuint s = glCreateShader(type);
-  const char* parts[2] = {header, body};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[3] = {header, defines, body};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -80,8 +84,43 @@ GLuint CompileStage(GLenum type, const char* header, const char* body, std::stri
 
 void SetVec3(GLint loc, const Vector3& v) { glUniform3f(loc, v.x, v.y, v.z); }
 void SetColor3(GLint loc, const Color& c) { glUniform3f(loc, c.r, c.g, c.b); }
+Vector3 SunDirection(const RenderView& v) { return v.hasSun ? glm::normalize(v.sunDirection) : Vector3(0, -1, 0); }
+Color SunColor(const RenderView& v) { return v.hasSun ? v.sunColor : Color{0, 0, 0, 1}; }
 
 }  // namespace
+
+// [SECTION] Instancing
+
+void GroupInstances(std::span<const DrawItem> items, bool keepOrder, std::vector<int>& order,
+                    std::vector<InstanceBatch>& batches) {
+  auto same = [&](int a, int b) {
+    const DrawItem &x = items[size_t(a)], &y = items[size_t(b)];
+    return x.mesh == y.mesh && x.first == y.first && x.count == y.count && x.material == y.material;
+  };
+  order.resize(items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  if (!keepOrder) {
+    // Equal keys side by side, each group in list order (its nearest draw first).
+    auto key = [&](int i) {
+      const DrawItem& d = items[size_t(i)];
+      return std::tuple(reinterpret_cast<std::uintptr_t>(d.mesh), d.first, d.count,
+                        reinterpret_cast<std::uintptr_t>(d.material));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+  }
+  batches.clear();
+  for (int i = 0; i < int(order.size()); ++i) {
+    if (!batches.empty() && same(order[size_t(batches.back().start)], order[size_t(i)]))
+      ++batches.back().count;
+    else
+      batches.push_back({i, 1});
+  }
+  // Batches in the order of their leaders.
+  if (!keepOrder)
+    std::sort(batches.begin(), batches.end(), [&](const InstanceBatch& a, const InstanceBatch& b) {
+      return order[size_t(a.start)] < order[size_t(b.start)];
+    });
+}
 
 // [SECTION] Set-up
 
@@ -95,17 +134,20 @@ int DefaultMultisampling(std::string_view renderer) {
 }
 
 GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
-  if (!Compile(mesh_, gl::kMeshVertex, gl::kMeshFragment,
-               {"uModel", "uViewProj", "uNormalMatrix", "uColor", "uTexture", "uHasTexture", "uTextureFlip",
-                "uTextureST", "uGloss", "uUnlit", "uSunDir", "uSunColor", "uAmbientSky", "uAmbientGround",
-                "uCameraPos", "uFogColor", "uFog", "uSkyReflect"}) ||
-      !Compile(sky_, gl::kSkyVertex, gl::kSkyFragment,
+  // Every program is compiled here, before the first frame: none waits for its first use.
+  const auto meshUniforms = {"uViewProj", "uColor",    "uGloss",      "uUnlit",    "uSunDir",
+                             "uSunColor", "uAmbientSky", "uAmbientGround", "uCameraPos", "uFogColor",
+                             "uFog",      "uSkyReflect", "uTexture",    "uTextureFlip", "uTextureST"};
+  if (!Compile(mesh_, gl::kMeshVertex, gl::kMeshFragment, "", meshUniforms) ||
+      !Compile(meshTextured_, gl::kMeshVertex, gl::kMeshFragment, "#define TEXTURED\n", meshUniforms) ||
+      !Compile(sky_, gl::kSkyVertex, gl::kSkyFragment, "",
                {"uInvViewProj", "uCameraPos", "uTop", "uHorizon", "uBottom", "uSunDir", "uSunColor"}) ||
-      !Compile(ui_, gl::kUiVertex, gl::kUiFragment, {"uScreen", "uTexture"}) || !SetUpEffects()) {
+      !Compile(ui_, gl::kUiVertex, gl::kUiFragment, "", {"uScreen", "uTexture"}) || !SetUpEffects()) {
     Log::Error("OpenGL renderer: " + error_);
     return;
   }
   glGenVertexArrays(1, &emptyVao_);
+  glGenBuffers(1, &instanceVbo_);
 
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
@@ -139,8 +181,8 @@ GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glActiveTexture(GL_TEXTURE0);
-  glUseProgram(mesh_.id);
-  glUniform1i(mesh_.loc[kTexture], 0);
+  glUseProgram(meshTextured_.id);
+  glUniform1i(meshTextured_.loc[kTexture], 0);
   glUseProgram(ui_.id);
   glUniform1i(ui_.loc[kUiTexture], 0);
   glUseProgram(0);
@@ -155,10 +197,11 @@ GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
 GlDevice::~GlDevice() {
   // GPU copies held by meshes and textures see the token go and leave their objects to
   // the context, which goes right after this device.
-  for (Program* p : {&mesh_, &sky_, &ui_})
+  for (Program* p : {&mesh_, &meshTextured_, &sky_, &ui_})
     if (p->id) glDeleteProgram(p->id);
   ReleaseEffects();
   glDeleteVertexArrays(1, &emptyVao_);
+  glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteBuffers(1, &uiEbo_);
@@ -174,11 +217,12 @@ GlDevice::~GlDevice() {
   alive_.reset();
 }
 
-bool GlDevice::Compile(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> uniforms) {
+bool GlDevice::Compile(Program& p, const char* vs, const char* fs, const char* defines,
+                       std::initializer_list<const char*> uniforms) {
   const char* header = def_.gles ? gl::kEsHeader : gl::kDesktopHeader;
-  GLuint v = CompileStage(GL_VERTEX_SHADER, header, vs, error_);
+  GLuint v = CompileStage(GL_VERTEX_SHADER, header, defines, vs, error_);
   if (!v) return false;
-  GLuint f = CompileStage(GL_FRAGMENT_SHADER, header, fs, error_);
+  GLuint f = CompileStage(GL_FRAGMENT_SHADER, header, defines, fs, error_);
   if (!f) {
     glDeleteShader(v);
     return false;
@@ -268,6 +312,11 @@ void GlDevice::BindMesh(const Mesh& mesh) {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    // The instance matrices: pointed at the view's instance data by each draw.
+    for (GLuint a = kModelAttribute; a < kNormalMatrixAttribute + 3; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
     state_.vao = fresh->vao;
     copy = fresh.get();
     mesh.gpu = std::move(fresh);
@@ -476,45 +525,38 @@ void GlDevice::DrawView(const RenderView& view) {
   glDisable(GL_SCISSOR_TEST);
   SetBlend(false);
   const Matrix4 viewProj = view.projection * view.view;
-  const Vector3 sunDir = view.hasSun ? glm::normalize(view.sunDirection) : Vector3(0, -1, 0);
-  const Color sunColor = view.hasSun ? view.sunColor : Color{0, 0, 0, 1};
+  const Vector3 sunDir = SunDirection(view);
+  const Color sunColor = SunColor(view);
+
+  viewSet_[0] = viewSet_[1] = false;
+  material_[0] = material_[1] = nullptr;
+  GroupInstances(view.opaque, false, opaqueOrder_, opaqueBatches_);
+  GroupInstances(view.transparent, true, blendedOrder_, blendedBatches_);
+  // One upload of every draw's matrices for the view, in batch order.
+  instances_.resize((view.opaque.size() + view.transparent.size()) * kInstanceFloats);
+  float* out = instances_.data();
+  auto put = [&](std::span<const DrawItem> items, const std::vector<int>& order) {
+    for (int i : order) {
+      const Matrix4& model = items[size_t(i)].model;
+      glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+      std::memcpy(out, glm::value_ptr(model), 16 * sizeof(float));
+      std::memcpy(out + 16, glm::value_ptr(normal), 9 * sizeof(float));
+      out += kInstanceFloats;
+    }
+  };
+  put(view.opaque, opaqueOrder_);
+  put(view.transparent, blendedOrder_);
+  if (!instances_.empty()) {
+    const size_t bytes = instances_.size() * sizeof(float);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    instanceVboBytes_ = std::max(instanceVboBytes_, bytes);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceVboBytes_), nullptr, GL_STREAM_DRAW);  // orphans last view's
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
+  }
 
   SetDepth(true, true);
   SetCull(true);
-  UseProgram(mesh_.id);
-  glUniformMatrix4fv(mesh_.loc[kViewProj], 1, GL_FALSE, glm::value_ptr(viewProj));
-  SetVec3(mesh_.loc[kSunDir], sunDir);
-  SetColor3(mesh_.loc[kSunColor], sunColor);
-  Color sky = rs.ambientSkyColor, ground = rs.ambientGroundColor;
-  float k = rs.ambientIntensity;
-  glUniform3f(mesh_.loc[kAmbientSky], sky.r * k, sky.g * k, sky.b * k);
-  glUniform3f(mesh_.loc[kAmbientGround], ground.r * k, ground.g * k, ground.b * k);
-  SetVec3(mesh_.loc[kCameraPos], view.cameraPosition);
-  SetColor3(mesh_.loc[kFogColor], rs.fogColor);
-  glUniform3f(mesh_.loc[kFog], rs.fogStartDistance, rs.fogEndDistance, rs.fog ? 1.0f : 0.0f);
-  SetColor3(mesh_.loc[kSkyReflect], rs.skyHorizonColor);
-
-  const Material* current = nullptr;
-  auto draw = [&](const DrawItem& item) {
-    if (item.material != current) {
-      current = item.material;
-      const Material& m = *current;
-      glUniform4f(mesh_.loc[kColor], m.color.r, m.color.g, m.color.b, m.color.a);
-      glUniform1f(mesh_.loc[kGloss], Clamp01(m.glossiness));
-      glUniform1f(mesh_.loc[kUnlit], m.unlit ? 1.0f : 0.0f);
-      const Texture* t = m.texture.get();
-      glUniform1f(mesh_.loc[kHasTexture], t ? 1.0f : 0.0f);
-      glUniform1f(mesh_.loc[kTextureFlip], t && t->isRenderTarget() ? 1.0f : 0.0f);
-      glUniform4f(mesh_.loc[kTextureST], m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
-      BindTexture(TextureId(t));
-    }
-    glUniformMatrix4fv(mesh_.loc[kModel], 1, GL_FALSE, glm::value_ptr(item.model));
-    glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-    glUniformMatrix3fv(mesh_.loc[kNormalMatrix], 1, GL_FALSE, glm::value_ptr(normal));
-    BindMesh(*item.mesh);
-    DrawArrays(item.first, item.count);
-  };
-  for (const DrawItem& item : view.opaque) draw(item);
+  DrawBatches(view.opaque, opaqueOrder_, opaqueBatches_, 0, view);
   // The sky after the opaque meshes: at the far plane, it passes the depth test only where
   // nothing was drawn, and blended meshes go over it.
   if (view.clear == CameraClearFlags::Sky) {
@@ -534,13 +576,73 @@ void GlDevice::DrawView(const RenderView& view) {
   }
 
   if (!view.transparent.empty()) {
-    UseProgram(mesh_.id);
     SetCull(true);
     SetBlend(true);
     SetDepth(true, false);
-    for (const DrawItem& item : view.transparent) draw(item);
+    DrawBatches(view.transparent, blendedOrder_, blendedBatches_, int(view.opaque.size()), view);
   }
   DrawEffects(view, viewProj);
+}
+
+void GlDevice::UseMeshProgram(bool textured, const RenderView& view) {
+  Program& p = textured ? meshTextured_ : mesh_;
+  UseProgram(p.id);
+  bool& set = viewSet_[textured];
+  if (set) return;
+  set = true;
+  const RenderSettings& rs = view.settings;
+  const Matrix4 viewProj = view.projection * view.view;
+  const Vector3 sunDir = SunDirection(view);
+  const Color sunColor = SunColor(view);
+  glUniformMatrix4fv(p.loc[kViewProj], 1, GL_FALSE, glm::value_ptr(viewProj));
+  SetVec3(p.loc[kSunDir], sunDir);
+  SetColor3(p.loc[kSunColor], sunColor);
+  Color sky = rs.ambientSkyColor, ground = rs.ambientGroundColor;
+  float k = rs.ambientIntensity;
+  glUniform3f(p.loc[kAmbientSky], sky.r * k, sky.g * k, sky.b * k);
+  glUniform3f(p.loc[kAmbientGround], ground.r * k, ground.g * k, ground.b * k);
+  SetVec3(p.loc[kCameraPos], view.cameraPosition);
+  SetColor3(p.loc[kFogColor], rs.fogColor);
+  glUniform3f(p.loc[kFog], rs.fogStartDistance, rs.fogEndDistance, rs.fog ? 1.0f : 0.0f);
+  SetColor3(p.loc[kSkyReflect], rs.skyHorizonColor);
+}
+
+void GlDevice::DrawBatches(std::span<const DrawItem> items, const std::vector<int>& order,
+                           const std::vector<InstanceBatch>& batches, int firstInstance, const RenderView& view) {
+  int instance = firstInstance;
+  for (const InstanceBatch& b : batches) {
+    const DrawItem& item = items[size_t(order[size_t(b.start)])];
+    const Material& m = *item.material;
+    const Texture* t = m.texture.get();
+    const bool textured = t != nullptr;
+    UseMeshProgram(textured, view);
+    if (material_[textured] != &m) {
+      material_[textured] = &m;
+      const Program& p = textured ? meshTextured_ : mesh_;
+      glUniform4f(p.loc[kColor], m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform1f(p.loc[kGloss], Clamp01(m.glossiness));
+      glUniform1f(p.loc[kUnlit], m.unlit ? 1.0f : 0.0f);
+      if (textured) {
+        glUniform1f(p.loc[kTextureFlip], t->isRenderTarget() ? 1.0f : 0.0f);
+        glUniform4f(p.loc[kTextureST], m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+        BindTexture(TextureId(t));
+      }
+    }
+    BindMesh(*item.mesh);
+    // Point the vertex array's instance attributes at this batch's matrices.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const size_t base = size_t(instance) * kInstanceFloats * sizeof(float);
+    constexpr GLsizei stride = kInstanceFloats * sizeof(float);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+      glVertexAttribPointer(kNormalMatrixAttribute + c, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+    glDrawArraysInstanced(GL_TRIANGLES, item.first, item.count, b.count);
+    ++counters_.drawCalls;
+    instance += b.count;
+  }
 }
 
 void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {

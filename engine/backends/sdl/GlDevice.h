@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,20 @@ namespace engine {
 // (GL_RENDERER): none on a software rasteriser (llvmpipe, softpipe, swrast, SwiftShader),
 // where it costs more than the rest of the frame, 4 samples on graphics hardware.
 int DefaultMultisampling(std::string_view renderer);
+
+// Draws of one mesh range with one material, drawn as one instanced draw call: the
+// members are order[start .. start + count), the first of them (the leader) the nearest.
+struct InstanceBatch {
+  int start = 0;
+  int count = 0;
+};
+// Groups draws into instanced batches. Opaque draws (keepOrder false) join the batch of the
+// first draw with the same mesh, range and material wherever they are in the list, and the
+// batches keep the order of their first draws (near to far stays near to far for the
+// nearest of each). Blended draws (keepOrder true) join only a neighbour's batch, so their
+// far-to-near order holds. Reuses the vectors' capacity.
+void GroupInstances(std::span<const DrawItem> items, bool keepOrder, std::vector<int>& order,
+                    std::vector<InstanceBatch>& batches);
 
 class GlDevice final : public RenderDevice {
  public:
@@ -57,7 +72,8 @@ class GlDevice final : public RenderDevice {
     GLuint id = 0;
     GLint loc[24] = {};
   };
-  bool Compile(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> uniforms);
+  bool Compile(Program& p, const char* vs, const char* fs, const char* defines,
+               std::initializer_list<const char*> uniforms);
   void EnsureTargets(int width, int height);
   void BindMesh(const Mesh& mesh);
   GLuint TextureId(const Texture* t);
@@ -66,6 +82,10 @@ class GlDevice final : public RenderDevice {
   bool SetUpEffects();
   void DrawEffects(const RenderView& view, const Matrix4& viewProj);
   void ReleaseEffects();
+  // Draws the batches of one list; instance data of the view starts at `firstInstance`.
+  void DrawBatches(std::span<const DrawItem> items, const std::vector<int>& order,
+                   const std::vector<InstanceBatch>& batches, int firstInstance, const RenderView& view);
+  void UseMeshProgram(bool textured, const RenderView& view);
 
   // [SECTION] Drawing state, changed only when it differs (each change is counted)
   void ForgetState();  // after GL calls that bypass the cache
@@ -84,7 +104,15 @@ class GlDevice final : public RenderDevice {
   std::string error_;
   std::uint64_t id_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  Program mesh_, sky_, ui_;
+  Program mesh_, meshTextured_, sky_, ui_;
+  // [SECTION] Per view: which mesh programs have the view's uniforms, their last material
+  bool viewSet_[2] = {};
+  const Material* material_[2] = {};
+  GLuint instanceVbo_ = 0;
+  size_t instanceVboBytes_ = 0;
+  std::vector<float> instances_;  // model and normal matrices of the view's draws (reused)
+  std::vector<int> opaqueOrder_, blendedOrder_;
+  std::vector<InstanceBatch> opaqueBatches_, blendedBatches_;
   GLuint emptyVao_ = 0;
   Program effect_;
   GLuint fxVao_ = 0, fxVbo_ = 0;

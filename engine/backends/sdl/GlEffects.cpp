@@ -60,7 +60,7 @@ enum EffectUniform { kFxViewProj, kFxSoft, kFxAdditive, kFxCameraPos, kFxFogColo
 }
 
 bool GlDevice::SetUpEffects() {
-  if (!Compile(effect_, gl::kEffectVertex, gl::kEffectFragment,
+  if (!Compile(effect_, gl::kEffectVertex, gl::kEffectFragment, "",
                {"uViewProj", "uSoft", "uAdditive", "uCameraPos", "uFogColor", "uFog"}))
     return false;
   glGenVertexArrays(1, &fxVao_);

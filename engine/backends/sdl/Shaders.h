@@ -9,39 +9,22 @@ inline constexpr const char* kDesktopHeader = "#version 330 core\n";
 inline constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n";
 
 // [SECTION] Lit meshes
+// Meshes are flat shaded (a triangle's three vertices share its normal), so the sun's
+// diffuse light and the hemispheric ambient are the same anywhere on a face: the vertex
+// shader lights, adds the highlight and fogs, and the fragment shader only interpolates.
+// Everything after the texture is linear in its colour, so a textured draw's vertex
+// passes a factor and an offset and its fragment computes texture × factor + offset.
+// Each instance brings its model and normal matrices as vertex attributes (instanced
+// draws of meshes that repeat). TEXTURED is defined for the textured program.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 4) in mat4 aModel;         // locations 4-7, one per instance
+layout(location = 8) in mat3 aNormalMatrix;  // locations 8-10
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vColor = aColor;
-  vUv = aUv;
-  gl_Position = uViewProj * w;
-}
-)";
-
-inline constexpr const char* kMeshFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec2 vUv;
-out vec4 fragColor;
 uniform vec4 uColor;
-uniform sampler2D uTexture;
-uniform float uHasTexture;
-uniform float uTextureFlip;   // 1: rows start at the bottom (render targets)
-uniform vec4 uTextureST;      // scale xy, offset zw
 uniform float uGloss;
 uniform float uUnlit;
 uniform vec3 uSunDir;         // the way the light travels
@@ -52,52 +35,85 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;            // start, end, on
 uniform vec3 uSkyReflect;
+#ifdef TEXTURED
+uniform float uTextureFlip;   // 1: rows start at the bottom (render targets)
+uniform vec4 uTextureST;      // scale xy, offset zw
+out vec2 vUv;
+out vec3 vAdd;
+#endif
+out vec4 vColor;
 void main() {
-  vec4 base = uColor * vColor;
-  if (uHasTexture > 0.5) {
-    vec2 uv = vUv * uTextureST.xy + uTextureST.zw;
-    uv.y = mix(1.0 - uv.y, uv.y, uTextureFlip);
-    base *= texture(uTexture, uv);
-  }
-  vec3 n = normalize(vNormal);
-  vec3 toCam = uCameraPos - vWorld;
+  vec4 w = aModel * vec4(aPos, 1.0);
+  vec4 base = uColor * aColor;
+  vec3 n = normalize(aNormalMatrix * aNormal);
+  vec3 toCam = uCameraPos - w.xyz;
   float dist = length(toCam);
   vec3 v = toCam / max(dist, 1e-4);
-  vec3 colour = base.rgb;
+  vec3 light = vec3(1.0);   // multiplies the base colour
+  vec3 add = vec3(0.0);     // added to it
   if (uUnlit < 0.5) {
     vec3 l = -uSunDir;
     float diffuse = max(dot(n, l), 0.0);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    colour = base.rgb * (ambient + uSunColor * diffuse);
-    if (uGloss > 0.0) {  // the same for every fragment of a draw: matte meshes skip the highlight
+    light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * diffuse;
+    if (uGloss > 0.0) {  // matte meshes skip the highlight
       vec3 h = normalize(l + v);
       float specular = pow(max(dot(n, h), 0.0), mix(6.0, 120.0, uGloss)) * uGloss;
-      colour += uSunColor * specular * 0.9;
-      float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
-      colour = mix(colour, uSkyReflect, fresnel * uGloss * 0.6);
+      add = uSunColor * specular * 0.9;
+      float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uGloss * 0.6;
+      light *= 1.0 - fresnel;
+      add = add * (1.0 - fresnel) + uSkyReflect * fresnel;
     }
   }
   float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-  colour = mix(colour, uFogColor, f);
-  fragColor = vec4(colour, base.a);
+  light *= 1.0 - f;
+  add = add * (1.0 - f) + uFogColor * f;
+#ifdef TEXTURED
+  vec2 uv = aUv * uTextureST.xy + uTextureST.zw;
+  uv.y = mix(1.0 - uv.y, uv.y, uTextureFlip);
+  vUv = uv;
+  vColor = vec4(base.rgb * light, base.a);
+  vAdd = add;
+#else
+  vColor = vec4(base.rgb * light + add, base.a);
+#endif
+  gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+#ifdef TEXTURED
+in vec2 vUv;
+in vec3 vAdd;
+uniform sampler2D uTexture;
+#endif
+void main() {
+#ifdef TEXTURED
+  vec4 t = texture(uTexture, vUv);
+  fragColor = vec4(t.rgb * vColor.rgb + vAdd, t.a * vColor.a);
+#else
+  fragColor = vColor;
+#endif
 }
 )";
 
 // [SECTION] Sky gradient (a full-viewport triangle at the far plane, drawn after the opaque
 // meshes with the depth test on, so only the pixels they leave uncovered are shaded)
+// The far-plane point is linear over the screen, so the vertices unproject it.
 inline constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec4 vFar;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vFar = uInvViewProj * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
+in vec4 vFar;
 out vec4 fragColor;
-uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
@@ -105,8 +121,7 @@ uniform vec3 uBottom;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPos);
   float t = dir.y;
   vec3 c = t > 0.0 ? mix(uHorizon, uTop, pow(t, 0.55)) : mix(uHorizon, uBottom, pow(-t, 0.6));
   float sun = max(dot(dir, -uSunDir), 0.0);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,8 @@
 #include "engine/headless/Harness.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Meshes.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -393,7 +396,7 @@ TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
     const char* what;
     CameraClearFlags clear;
     bool overlay;  // a canvas with one image
-    int extraDraws;  // besides one per box
+    int extraDraws;  // besides the one instanced draw of the boxes
   };
   const Case cases[] = {
       {"boxes on a solid colour", CameraClearFlags::SolidColor, false, 0},
@@ -413,9 +416,23 @@ TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
       }));
       h->Step(2);
       counted[boxes == 6] = device->frameCounters();
-      EXPECT_EQ(counted[boxes == 6].drawCalls, boxes + c.extraDraws);
+      EXPECT_EQ(counted[boxes == 6].drawCalls, 1 + c.extraDraws);
+      // Each instance is drawn where its own matrix puts it.
+      Frame f = Read();
+      Camera* camera = Camera::main();
+      ASSERT_NE(camera, nullptr);
+      for (int i = 0; i < boxes; ++i) {
+        Vector3 at = camera->WorldToScreenPoint(GameObject::Find("Box " + std::to_string(i))->transform()->position());
+        if (at.x < 0 || at.x >= f.width || at.y < 0 || at.y >= f.height) continue;
+        const std::uint8_t* px = f.At(int(at.x), int(at.y));
+        if (c.overlay && std::abs(at.x - f.width / 2.0f) < 100 && std::abs(at.y - f.height / 2.0f) < 100) continue;
+        // Lit grey: brighter than the dark background, not the blue sky.
+        EXPECT_TRUE(int(px[0]) + px[1] + px[2] > 200 && std::abs(int(px[0]) - px[2]) < 25)
+            << "box " << i << " is missing at " << at.x << "," << at.y << ": " << int(px[0]) << "," << int(px[1])
+            << "," << int(px[2]);
+      }
     }
-    // Boxes that share a mesh and a material set no state of their own: the program, the
+    // Boxes that share a mesh and a material are one instanced draw: the program, the
     // vertex array and the texture are bound once for all of them.
     EXPECT_EQ(counted[1].stateChanges, counted[0].stateChanges) << c.what;
     EXPECT_GT(counted[0].stateChanges, 0) << c.what;
@@ -446,6 +463,50 @@ TEST_P(WindowTest, TheUiIsLaidOutOncePerDrawnFrame) {
   PushClick(ui::ScreenCenter("Fresh").value());
   h->Step(2);
   EXPECT_EQ(clicks, 1);
+}
+
+// [SECTION] Instancing: grouping draws by mesh range and material
+
+TEST(Instancing, DrawsOfOneMeshAndMaterialShareABatchInTheOrderOfTheirNearest) {
+  Mesh a, b;
+  Material red, blue;
+  // name: mesh, range start, material; listed as sorted for drawing (near to far, or far to near).
+  struct Draw {
+    const Mesh* mesh;
+    int first;
+    const Material* material;
+  };
+  struct Case {
+    const char* what;
+    bool keepOrder;
+    std::vector<Draw> draws;
+    std::vector<std::vector<int>> batches;  // members by index into draws, drawn in this order
+  };
+  const Case cases[] = {
+      {"nothing to draw", false, {}, {}},
+      {"one mesh, one material: one batch, nearest first", false,
+       {{&a, 0, &red}, {&a, 0, &red}, {&a, 0, &red}}, {{0, 1, 2}}},
+      {"opaque: members join their nearest wherever they are", false,
+       {{&a, 0, &red}, {&b, 0, &red}, {&a, 0, &red}, {&a, 0, &blue}, {&b, 0, &red}},
+       {{0, 2}, {1, 4}, {3}}},
+      {"another range of the same mesh is another batch", false,
+       {{&a, 0, &red}, {&a, 36, &red}, {&a, 0, &red}}, {{0, 2}, {1}}},
+      {"blended: only neighbours join, far to near holds", true,
+       {{&a, 0, &red}, {&a, 0, &red}, {&b, 0, &red}, {&a, 0, &red}}, {{0, 1}, {2}, {3}}},
+  };
+  std::vector<int> order;
+  std::vector<InstanceBatch> batches;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DrawItem> items;
+    for (const Draw& d : c.draws) items.push_back(DrawItem{d.mesh, d.first, 36, d.material, Matrix4{1.0f}, 0});
+    GroupInstances(items, c.keepOrder, order, batches);
+    std::vector<std::vector<int>> got;
+    for (const InstanceBatch& batch : batches)
+      got.emplace_back(order.begin() + batch.start, order.begin() + batch.start + batch.count);
+    EXPECT_EQ(got, c.batches);
+    EXPECT_EQ(order.size(), items.size()) << "every draw is in one batch";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowTest, ::testing::Values(Driver::Xvfb, Driver::Offscreen), DriverName);
