@@ -122,6 +122,23 @@ void GroupInstances(std::span<const DrawItem> items, bool keepOrder, std::vector
     });
 }
 
+void MergeUiRuns(const DrawList2D& list, std::vector<UiRun>& runs) {
+  runs.clear();
+  for (const DrawCommand2D& c : list.commands) {
+    if (c.indexCount == 0) continue;
+    if (!runs.empty()) {
+      UiRun& last = runs.back();
+      const bool joins = !c.texture || !last.texture || c.texture == last.texture;
+      if (joins && last.firstIndex + last.indexCount == c.firstIndex) {
+        if (!last.texture) last.texture = c.texture;
+        last.indexCount += c.indexCount;
+        continue;
+      }
+    }
+    runs.push_back({c.texture, c.firstIndex, c.indexCount});
+  }
+}
+
 // [SECTION] Set-up
 
 int DefaultMultisampling(std::string_view renderer) {
@@ -655,17 +672,26 @@ void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {
   UseProgram(ui_.id);
   glUniform2f(ui_.loc[kUiScreen], float(std::max(1, width)), float(std::max(1, height)));
   BindVertexArray(uiVao_);
-  size_t vbytes = list.vertices.size() * sizeof(Vertex2D), ibytes = list.indices.size() * sizeof(std::uint32_t);
+  // Untextured triangles are marked (shape + 3) so they can share a run bound to any texture.
+  uiVertices_.assign(list.vertices.begin(), list.vertices.end());
+  for (const DrawCommand2D& c : list.commands) {
+    if (c.texture) continue;
+    for (std::uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount && i < list.indices.size(); ++i) {
+      std::uint32_t v = list.indices[i];
+      if (v < uiVertices_.size() && uiVertices_[v].shape < 2.5f) uiVertices_[v].shape += 3;
+    }
+  }
+  MergeUiRuns(list, uiRuns_);
+  size_t vbytes = uiVertices_.size() * sizeof(Vertex2D), ibytes = list.indices.size() * sizeof(std::uint32_t);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
   // A fresh store each frame (orphaning), so the driver never waits for the last frame's draw.
   uiVboBytes_ = std::max(uiVboBytes_, vbytes);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVboBytes_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), list.vertices.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), uiVertices_.data());
   uiEboBytes_ = std::max(uiEboBytes_, ibytes);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(uiEboBytes_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), list.indices.data());
-  for (const DrawCommand2D& c : list.commands) {
-    if (c.indexCount == 0) continue;
+  for (const UiRun& c : uiRuns_) {
     BindTexture(TextureId(c.texture));
     glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(size_t(c.firstIndex) * sizeof(std::uint32_t)));

@@ -35,6 +35,16 @@ struct InstanceBatch {
 void GroupInstances(std::span<const DrawItem> items, bool keepOrder, std::vector<int>& order,
                     std::vector<InstanceBatch>& batches);
 
+// UI triangles drawn with one texture bound. Untextured (white) commands join the run of
+// their neighbours whatever texture it binds: their vertices are marked to skip the
+// texture. Runs keep the list's drawing order.
+struct UiRun {
+  const Texture* texture = nullptr;
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+};
+void MergeUiRuns(const DrawList2D& list, std::vector<UiRun>& runs);
+
 class GlDevice final : public RenderDevice {
  public:
   struct Def {
@@ -113,6 +123,8 @@ class GlDevice final : public RenderDevice {
   std::vector<float> instances_;  // model and normal matrices of the view's draws (reused)
   std::vector<int> opaqueOrder_, blendedOrder_;
   std::vector<InstanceBatch> opaqueBatches_, blendedBatches_;
+  std::vector<Vertex2D> uiVertices_;  // the UI's vertices as uploaded (reused)
+  std::vector<UiRun> uiRuns_;
   GLuint emptyVao_ = 0;
   Program effect_;
   GLuint fxVao_ = 0, fxVbo_ = 0;

@@ -130,7 +130,9 @@ void main() {
 }
 )";
 
-// [SECTION] UI: plain, rounded (distance to a rounded box) and text (distance field)
+// [SECTION] UI: plain, rounded (distance to a rounded box) and text (distance field).
+// A shape of 3 or more is the shape - 3 without a texture (white), so untextured
+// triangles draw whatever texture is bound.
 inline constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -159,11 +161,16 @@ in vec3 vParams;
 out vec4 fragColor;
 uniform sampler2D uTexture;
 void main() {
-  vec4 tex = texture(uTexture, vUv);
+  float shape = vParams.z;
+  vec4 tex = vec4(1.0);
+  if (shape > 2.5)
+    shape -= 3.0;
+  else
+    tex = texture(uTexture, vUv);
   vec4 c = vColor;
-  if (vParams.z < 0.5) {
+  if (shape < 0.5) {
     c *= tex;
-  } else if (vParams.z < 1.5) {
+  } else if (shape < 1.5) {
     float r = vParams.x;
     vec2 q = abs(vLocal.xy) - (vLocal.zw - vec2(r));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;

@@ -509,6 +509,42 @@ TEST(Instancing, DrawsOfOneMeshAndMaterialShareABatchInTheOrderOfTheirNearest) {
   }
 }
 
+TEST(Instancing, UntexturedUiJoinsItsNeighboursRunsAndTexturesOtherwiseSplitThem) {
+  Texture atlas, image;
+  const Texture* const none = nullptr;
+  struct Case {
+    const char* what;
+    std::vector<const Texture*> quads;  // in drawing order
+    std::vector<std::pair<const Texture*, int>> runs;  // texture, quads in the run
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}},
+      {"panels and text alternate: one run on the atlas", {none, &atlas, none, &atlas}, {{&atlas, 4}}},
+      {"untextured only: one white run", {none, none}, {{none, 2}}},
+      {"another texture starts a run; white joins the one before it",
+       {&atlas, none, &image, none, &atlas}, {{&atlas, 2}, {&image, 2}, {&atlas, 1}}},
+  };
+  std::vector<UiRun> runs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawList2D list;
+    for (const Texture* t : c.quads) {
+      std::uint32_t v = list.Begin(t, 4);
+      list.Triangle(v, v + 1, v + 2);
+      list.Triangle(v, v + 2, v + 3);
+    }
+    MergeUiRuns(list, runs);
+    ASSERT_EQ(runs.size(), c.runs.size());
+    std::uint32_t first = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].texture, c.runs[i].first) << "run " << i;
+      EXPECT_EQ(runs[i].firstIndex, first) << "run " << i;
+      EXPECT_EQ(runs[i].indexCount, std::uint32_t(c.runs[i].second * 6)) << "run " << i;
+      first += runs[i].indexCount;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowTest, ::testing::Values(Driver::Xvfb, Driver::Offscreen), DriverName);
 
 // [SECTION] Multisampling by driver (no window needed)
