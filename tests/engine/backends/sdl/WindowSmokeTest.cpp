@@ -510,8 +510,8 @@ TEST(Instancing, DrawsOfOneMeshAndMaterialShareABatchInTheOrderOfTheirNearest) {
 }
 
 TEST(Instancing, UntexturedUiJoinsItsNeighboursRunsAndTexturesOtherwiseSplitThem) {
-  Texture atlas, image;
-  const Texture* const none = nullptr;
+  auto atlasTexture = Texture::Create(1, 1, TextureFormat::R8), imageTexture = Texture::Create(1, 1);
+  const Texture *const atlas = atlasTexture.get(), *const image = imageTexture.get(), *const none = nullptr;
   struct Case {
     const char* what;
     std::vector<const Texture*> quads;  // in drawing order
@@ -519,10 +519,10 @@ TEST(Instancing, UntexturedUiJoinsItsNeighboursRunsAndTexturesOtherwiseSplitThem
   };
   const Case cases[] = {
       {"nothing", {}, {}},
-      {"panels and text alternate: one run on the atlas", {none, &atlas, none, &atlas}, {{&atlas, 4}}},
+      {"panels and text alternate: one run on the atlas", {none, atlas, none, atlas}, {{atlas, 4}}},
       {"untextured only: one white run", {none, none}, {{none, 2}}},
       {"another texture starts a run; white joins the one before it",
-       {&atlas, none, &image, none, &atlas}, {{&atlas, 2}, {&image, 2}, {&atlas, 1}}},
+       {atlas, none, image, none, atlas}, {{atlas, 2}, {image, 2}, {atlas, 1}}},
   };
   std::vector<UiRun> runs;
   for (const Case& c : cases) {
