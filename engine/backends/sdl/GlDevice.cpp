@@ -549,7 +549,7 @@ void GlDevice::DrawView(const RenderView& view) {
   material_[0] = material_[1] = nullptr;
   GroupInstances(view.opaque, false, opaqueOrder_, opaqueBatches_);
   GroupInstances(view.transparent, true, blendedOrder_, blendedBatches_);
-  // One upload of every draw's matrices for the view, in batch order.
+  // One upload of every draw's matrices for the view, in `order`: each batch's are side by side.
   instances_.resize((view.opaque.size() + view.transparent.size()) * kInstanceFloats);
   float* out = instances_.data();
   auto put = [&](std::span<const DrawItem> items, const std::vector<int>& order) {
@@ -626,8 +626,8 @@ void GlDevice::UseMeshProgram(bool textured, const RenderView& view) {
 
 void GlDevice::DrawBatches(std::span<const DrawItem> items, const std::vector<int>& order,
                            const std::vector<InstanceBatch>& batches, int firstInstance, const RenderView& view) {
-  int instance = firstInstance;
   for (const InstanceBatch& b : batches) {
+    const int instance = firstInstance + b.start;  // the matrices are stored in `order`
     const DrawItem& item = items[size_t(order[size_t(b.start)])];
     const Material& m = *item.material;
     const Texture* t = m.texture.get();
@@ -658,7 +658,6 @@ void GlDevice::DrawBatches(std::span<const DrawItem> items, const std::vector<in
                             reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
     glDrawArraysInstanced(GL_TRIANGLES, item.first, item.count, b.count);
     ++counters_.drawCalls;
-    instance += b.count;
   }
 }
 

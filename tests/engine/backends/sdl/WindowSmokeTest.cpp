@@ -369,7 +369,8 @@ TEST_P(WindowTest, TheWindowOpensTheAudioOutputOrFallsBackToSilence) {
 
 // A scene whose draws are known: one camera looking at `boxes` boxes sharing a material,
 // nothing else in the world.
-void BuildCountedScene(int boxes, CameraClearFlags clear, std::shared_ptr<Material> material) {
+// Boxes in a row along x, materials taken in turn.
+void BuildCountedScene(int boxes, CameraClearFlags clear, std::vector<std::shared_ptr<Material>> materials) {
   GameObject* eye = GameObject::Create("Counting Camera");
   eye->SetTag("MainCamera");
   eye->transform()->SetPosition({0, 0, -10});
@@ -381,7 +382,7 @@ void BuildCountedScene(int boxes, CameraClearFlags clear, std::shared_ptr<Materi
   for (int i = 0; i < boxes; ++i) {
     GameObject* box = GameObject::Create("Box " + std::to_string(i));
     box->transform()->SetPosition({float(i) * 1.5f - 1.5f, 0, 0});
-    box->AddComponent<MeshRenderer>(cube, std::vector<std::shared_ptr<Material>>{material});
+    box->AddComponent<MeshRenderer>(cube, std::vector<std::shared_ptr<Material>>{materials[size_t(i) % materials.size()]});
   }
 }
 
@@ -409,7 +410,7 @@ TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
       std::string name = std::string(c.what) + ", " + std::to_string(boxes) + " boxes";
       SCOPED_TRACE(name);
       h->engine().LoadSceneNow(h->engine().Scenes().Register(name, [&] {
-        BuildCountedScene(boxes, c.clear, grey);
+        BuildCountedScene(boxes, c.clear, {grey});
         if (c.overlay)
           ui::CreateImage(ui::CreateCanvas("Overlay")->transform(), "Patch",
                           ui::RectDef::At({0.5f, 0.5f}, {200, 200}), Color::White());
@@ -417,25 +418,39 @@ TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
       h->Step(2);
       counted[boxes == 6] = device->frameCounters();
       EXPECT_EQ(counted[boxes == 6].drawCalls, 1 + c.extraDraws);
-      // Each instance is drawn where its own matrix puts it.
-      Frame f = Read();
-      Camera* camera = Camera::main();
-      ASSERT_NE(camera, nullptr);
-      for (int i = 0; i < boxes; ++i) {
-        Vector3 at = camera->WorldToScreenPoint(GameObject::Find("Box " + std::to_string(i))->transform()->position());
-        if (at.x < 0 || at.x >= f.width || at.y < 0 || at.y >= f.height) continue;
-        const std::uint8_t* px = f.At(int(at.x), int(at.y));
-        if (c.overlay && std::abs(at.x - f.width / 2.0f) < 100 && std::abs(at.y - f.height / 2.0f) < 100) continue;
-        // Lit grey: brighter than the dark background, not the blue sky.
-        EXPECT_TRUE(int(px[0]) + px[1] + px[2] > 200 && std::abs(int(px[0]) - px[2]) < 25)
-            << "box " << i << " is missing at " << at.x << "," << at.y << ": " << int(px[0]) << "," << int(px[1])
-            << "," << int(px[2]);
-      }
     }
     // Boxes that share a mesh and a material are one instanced draw: the program, the
     // vertex array and the texture are bound once for all of them.
     EXPECT_EQ(counted[1].stateChanges, counted[0].stateChanges) << c.what;
     EXPECT_GT(counted[0].stateChanges, 0) << c.what;
+  }
+}
+
+TEST_P(WindowTest, InstancedBoxesOfTwoMaterialsAreEachDrawnWhereTheirOwnMatrixPutsThem) {
+  window = OpenWindow(h->engine(), WindowDef{});
+  ASSERT_NE(window, nullptr);
+  auto red = Material::Create({0.9f, 0.1f, 0.1f, 1}), blue = Material::Create({0.1f, 0.1f, 0.9f, 1});
+  // Both ways round, so the batches' order differs from the materials' order in memory once.
+  for (bool redFirst : {true, false}) {
+    SCOPED_TRACE(redFirst ? "red first" : "blue first");
+    std::vector<std::shared_ptr<Material>> turns = redFirst ? std::vector{red, blue} : std::vector{blue, red};
+    h->engine().Scenes().Load(h->engine(), h->engine().Scenes().Register(redFirst ? "red" : "blue", [&] {
+      BuildCountedScene(5, CameraClearFlags::SolidColor, turns);
+    }));
+    h->Step(2);
+    EXPECT_EQ(RenderSystem::Get().device()->frameCounters().drawCalls, 2) << "one instanced draw per material";
+    Frame f = Read();
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    for (int i = 0; i < 5; ++i) {
+      Vector3 at = camera->WorldToScreenPoint(GameObject::Find("Box " + std::to_string(i))->transform()->position());
+      ASSERT_TRUE(at.x >= 0 && at.x < f.width && at.y >= 0 && at.y < f.height) << "box " << i;
+      const std::uint8_t* px = f.At(int(at.x), int(at.y));
+      const bool wantRed = (turns[size_t(i) % 2] == red);
+      EXPECT_GT(wantRed ? px[0] : px[2], (wantRed ? px[2] : px[0]) + 60)
+          << "box " << i << " at " << at.x << "," << at.y << ": " << int(px[0]) << "," << int(px[1]) << ","
+          << int(px[2]);
+    }
   }
 }
 
