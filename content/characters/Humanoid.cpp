@@ -262,6 +262,23 @@ std::shared_ptr<const engine::AnimatorController> GunnerController() {
   return controller;
 }
 
+// One mesh per body part for every humanoid (the part table is fixed): crews of the same
+// skin draw each part in one instanced draw, and a new humanoid uploads nothing.
+static const std::vector<std::shared_ptr<engine::Mesh>>& PartMeshes() {
+  static const std::vector<std::shared_ptr<engine::Mesh>> meshes = [] {
+    std::vector<std::shared_ptr<engine::Mesh>> out;
+    for (const BodyPartSpec& part : BodyParts()) {
+      switch (part.shape) {
+        case BodyPartShape::Box: out.push_back(engine::Meshes::Box(part.size)); break;
+        case BodyPartShape::Sphere: out.push_back(engine::Meshes::Sphere(part.size.x, 8, 6)); break;
+        case BodyPartShape::Capsule: out.push_back(engine::Meshes::Capsule(part.size.x, part.size.y, 8)); break;
+      }
+    }
+    return out;
+  }();
+  return meshes;
+}
+
 engine::GameObject* BuildHumanoid(const HumanoidDef& def) {
   engine::Engine& engine = engine::Engine::Current();
   // Hooks wait for the whole rig, so the animator binds every bone and joints take
@@ -284,18 +301,14 @@ engine::GameObject* BuildHumanoid(const HumanoidDef& def) {
   auto* skin = root->AddComponent<HumanoidSkin>();
   skin->SetMaterials({def.headMaterial ? def.headMaterial : engine::Material::Create(engine::Rgb(226, 184, 148)),
                       def.bodyMaterial ? def.bodyMaterial : engine::Material::Create(engine::Rgb(90, 110, 140))});
+  size_t index = 0;
   for (const BodyPartSpec& part : BodyParts()) {
     engine::GameObject* o = engine::GameObject::Create(BodyPartObjectName(part.bone));
     o->SetLayer(def.layer);
     o->transform()->SetParent(bones[size_t(part.bone)]->transform(), false);
     o->transform()->SetLocalPosition(part.offset);
-    std::shared_ptr<engine::Mesh> mesh;
-    switch (part.shape) {
-      case BodyPartShape::Box: mesh = engine::Meshes::Box(part.size); break;
-      case BodyPartShape::Sphere: mesh = engine::Meshes::Sphere(part.size.x, 8, 6); break;
-      case BodyPartShape::Capsule: mesh = engine::Meshes::Capsule(part.size.x, part.size.y, 8); break;
-    }
-    skin->AddPart(o->AddComponent<engine::MeshRenderer>(std::move(mesh), std::vector<std::shared_ptr<engine::Material>>{}),
+    skin->AddPart(o->AddComponent<engine::MeshRenderer>(PartMeshes()[index++],
+                                                        std::vector<std::shared_ptr<engine::Material>>{}),
                   part.material);
   }
   {

@@ -116,18 +116,37 @@ void SetLayerDeep(GameObject* o, int layer) {
   for (engine::Transform* c : o->transform()->children()) SetLayerDeep(c->gameObject(), layer);
 }
 
+// The unit's meshes, built once: every unit the spawner makes draws the same ones, so a
+// fleet draws each part in one instanced draw and a new unit uploads nothing.
+struct UnitMeshes {
+  std::shared_ptr<engine::Mesh> hull = engine::Meshes::BoatHull(kHull);
+  std::shared_ptr<engine::Mesh> console = engine::Meshes::Box({0.8f, 0.48f, 0.45f});
+  std::shared_ptr<engine::Mesh> bowRail = engine::Meshes::Box({1.1f, 0.06f, 0.06f});
+  std::shared_ptr<engine::Mesh> motor = engine::Meshes::Box({0.45f, 0.65f, 0.4f});
+  std::shared_ptr<engine::Mesh> stock = engine::Meshes::Box({0.06f, 0.1f, 0.26f});
+  std::shared_ptr<engine::Mesh> body = engine::Meshes::Box({0.07f, 0.09f, 0.3f});
+  std::shared_ptr<engine::Mesh> magazine = engine::Meshes::Box({0.045f, 0.13f, 0.06f});
+  std::shared_ptr<engine::Mesh> barrel = engine::Meshes::Cylinder(0.02f, 0.36f, 8);
+};
+
+const UnitMeshes& SharedMeshes() {
+  static const UnitMeshes meshes;
+  return meshes;
+}
+
 // [SECTION] The rifle in the gunman's hand
 
 GameObject* BuildRifle(GameObject* mount, const engine::Template& bullet) {
   const Palette& c = Colours();
   GameObject* rifle = Child(mount, "Enemy Rifle");
   rifle->transform()->SetLocalEulerAngles({-kRifleTiltBack, 0, 0});
-  AddMesh(Child(rifle, "Stock", {0, 0, -0.15f}), engine::Meshes::Box({0.06f, 0.1f, 0.26f}), {c.wood});
-  AddMesh(Child(rifle, "Body", {0, 0.02f, 0.1f}), engine::Meshes::Box({0.07f, 0.09f, 0.3f}), {c.metal});
-  AddMesh(Child(rifle, "Magazine", {0, -0.08f, 0.1f}), engine::Meshes::Box({0.045f, 0.13f, 0.06f}), {c.metal});
+  const UnitMeshes& m = SharedMeshes();
+  AddMesh(Child(rifle, "Stock", {0, 0, -0.15f}), m.stock, {c.wood});
+  AddMesh(Child(rifle, "Body", {0, 0.02f, 0.1f}), m.body, {c.metal});
+  AddMesh(Child(rifle, "Magazine", {0, -0.08f, 0.1f}), m.magazine, {c.metal});
   GameObject* barrel = Child(rifle, "Barrel", {0, 0.04f, 0.42f});
   barrel->transform()->SetLocalEulerAngles({90, 0, 0});
-  AddMesh(barrel, engine::Meshes::Cylinder(0.02f, 0.36f, 8), {c.metal});
+  AddMesh(barrel, m.barrel, {c.metal});
   GameObject* muzzle = Child(rifle, names::kMuzzle, {0, 0.04f, 0.62f});
 
   rifle->AddComponent<engine::AudioSource>()->SetOutputAudioMixerGroup(content::gameplay::SfxGroup());
@@ -154,10 +173,11 @@ GameObject* BuildEnemyUnit() {
   unit->AddComponent<engine::Buoyancy>(engine::BuoyancyDef{.buoyancy = kBuoyancy, .submergeDepth = kSubmergeDepth});
   unit->AddComponent<Keel>()->lateralDrag = kKeelGrip;
 
-  AddMesh(Child(unit, "Hull"), engine::Meshes::BoatHull(kHull), {c.hull, c.deck, c.stripe});
-  AddMesh(Child(unit, "Console", {0, 0.24f, 0.5f}), engine::Meshes::Box({0.8f, 0.48f, 0.45f}), {c.deck});
-  AddMesh(Child(unit, "Bow Rail", {0, 0.3f, 1.45f}), engine::Meshes::Box({1.1f, 0.06f, 0.06f}), {c.metal});
-  AddMesh(Child(unit, "Motor", {0, 0.15f, -2.1f}), engine::Meshes::Box({0.45f, 0.65f, 0.4f}), {c.metal});
+  const UnitMeshes& m = SharedMeshes();
+  AddMesh(Child(unit, "Hull"), m.hull, {c.hull, c.deck, c.stripe});
+  AddMesh(Child(unit, "Console", {0, 0.24f, 0.5f}), m.console, {c.deck});
+  AddMesh(Child(unit, "Bow Rail", {0, 0.3f, 1.45f}), m.bowRail, {c.metal});
+  AddMesh(Child(unit, "Motor", {0, 0.15f, -2.1f}), m.motor, {c.metal});
 
   GameObject* gunman = BuildHumanoid({.name = "Gunman",
                                       .layer = kEnemyLayer,

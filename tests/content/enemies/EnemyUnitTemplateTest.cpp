@@ -18,6 +18,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Buoyancy.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -104,6 +105,27 @@ TEST_F(EnemyContentTest, UnitTemplateCarriesBoatGunmanWeaponAndAimTarget) {
   EXPECT_TRUE(weapon->Bullet);
   EXPECT_NE(weapon->shootSound, nullptr);
   EXPECT_GT(weapon->Force, 0);
+}
+
+TEST_F(EnemyContentTest, EveryUnitDrawsTheSameMeshesAndMaterials) {
+  Boot(1);
+  const engine::Template* unitTemplate = engine::Resources::LoadTemplate(content::enemies::kEnemyUnitPath);
+  ASSERT_NE(unitTemplate, nullptr);
+  GameObject* a = engine::Instantiate(*unitTemplate, Vector3(0, 0, 0), engine::QuaternionIdentity());
+  GameObject* b = engine::Instantiate(*unitTemplate, Vector3(20, 0, 0), engine::QuaternionIdentity());
+  ASSERT_TRUE(a && b);
+  // So the renderer draws each part of a whole fleet in one instanced draw, and a new unit
+  // uploads no mesh: boat, gunman and rifle alike.
+  auto ra = a->GetComponentsInChildren<engine::MeshRenderer>(true);
+  auto rb = b->GetComponentsInChildren<engine::MeshRenderer>(true);
+  ASSERT_EQ(ra.size(), rb.size());
+  ASSERT_GT(ra.size(), 15u) << "hull, fittings, rifle and the gunman's body parts";
+  for (size_t i = 0; i < ra.size(); ++i) {
+    SCOPED_TRACE(ra[i]->gameObject()->name());
+    EXPECT_EQ(ra[i]->gameObject()->name(), rb[i]->gameObject()->name());
+    EXPECT_EQ(ra[i]->mesh(), rb[i]->mesh());
+    EXPECT_EQ(ra[i]->materials(), rb[i]->materials());
+  }
 }
 
 TEST_F(EnemyContentTest, EnemyBulletIsSmallFastAndSwept) {
