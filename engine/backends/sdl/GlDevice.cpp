@@ -151,7 +151,7 @@ int DefaultMultisampling(std::string_view renderer) {
 }
 
 GlDevice::GlDevice(Def def) : def_(def), id_(g_nextDeviceId++) {
-  // Every program is compiled here, before the first frame: none waits for its first use.
+  // Every program is compiled and linked here, before the first frame.
   const auto meshUniforms = {"uViewProj", "uColor",    "uGloss",      "uUnlit",    "uSunDir",
                              "uSunColor", "uAmbientSky", "uAmbientGround", "uCameraPos", "uFogColor",
                              "uFog",      "uSkyReflect", "uTexture",    "uTextureFlip", "uTextureST"};
