@@ -434,7 +434,7 @@ TEST_P(WindowTest, InstancedBoxesOfTwoMaterialsAreEachDrawnWhereTheirOwnMatrixPu
   for (bool redFirst : {true, false}) {
     SCOPED_TRACE(redFirst ? "red first" : "blue first");
     std::vector<std::shared_ptr<Material>> turns = redFirst ? std::vector{red, blue} : std::vector{blue, red};
-    h->engine().Scenes().Load(h->engine(), h->engine().Scenes().Register(redFirst ? "red" : "blue", [&] {
+    h->engine().LoadSceneNow(h->engine().Scenes().Register(redFirst ? "red" : "blue", [&] {
       BuildCountedScene(5, CameraClearFlags::SolidColor, turns);
     }));
     h->Step(2);
