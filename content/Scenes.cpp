@@ -1,18 +1,19 @@
 #include "content/Scenes.h"
 
 #include "content/gameplay/GameplayContent.h"
-#include "content/screens/SplashScene.h"
 #include "content/screens/LoadingScreenScene.h"
+#include "content/screens/MainMenuScene.h"
+#include "content/screens/SplashScene.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace content {
 
 const std::array<SceneEntry, 5>& SceneTable() {
-  // The menu and the player selection scene land later.
+  // The player selection scene lands later.
   static constexpr std::array<SceneEntry, 5> table{{
       {Scenes::SplashScreen, &screens::BuildSplashScene},
-      {Scenes::MainMenu, nullptr},
+      {Scenes::MainMenu, &screens::BuildMainMenuScene},
       {Scenes::LoadingScreen, &screens::BuildLoadingScreenScene},
       {Scenes::PlayerSelection, nullptr},
       {Scenes::GamePlay, &gameplay::BuildGamePlayScene},

@@ -16,6 +16,7 @@ class QN_Wrapper {
   // [SECTION] Start
   virtual bool IsInitialized() const = 0;  // the ad network was started
   virtual void Initialize() = 0;           // starts the consent flow the first time
+  virtual void ShowConsentDialogue() = 0;  // the privacy-consent dialog, asked for by the player
 
   // [SECTION] Network ads
   virtual bool ShowInterstitial() = 0;  // false when the pacing gate is closed or nothing is loaded

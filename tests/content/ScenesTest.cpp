@@ -5,6 +5,9 @@
 
 #include "content/Content.h"
 #include "content/Scenes.h"
+#include "content/enemies/Enemies.h"
+#include "content/gameplay/GameplayContent.h"
+#include "content/lumora/GamePlayPanel.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/headless/Harness.h"
@@ -44,6 +47,7 @@ TEST(SceneTable, EveryBuiltSceneSitsAtItsValuesIndexUnderItsName) {
       EXPECT_EQ(registry.Entries()[index].name, EnumName(entry.scene));
     }
   }
+  EXPECT_EQ(registry.IndexOf("MainMenu"), 1);
   EXPECT_EQ(registry.IndexOf("GamePlay"), 4);
   EXPECT_EQ(content::CheckSceneIndexes(registry), "");
 }
@@ -55,10 +59,10 @@ TEST(SceneTable, TheBootCheckNamesEveryMisplacedScene) {
     const char* error;
   };
   const Case cases[] = {
-      {"a game scene appended after the last index", [] { SceneManager::Register("MainMenu", {}); },
-       "Scene 'MainMenu' is at build index 5 but belongs at 1."},
-      {"a game scene at another value's index", [] { SceneManager::Register(1, "PlayerSelection", {}); },
-       "Scene 'PlayerSelection' is at build index 1 but belongs at 3."},
+      {"a game scene appended after the last index", [] { SceneManager::Register("PlayerSelection", {}); },
+       "Scene 'PlayerSelection' is at build index 5 but belongs at 3."},
+      {"a game scene at another value's index", [] { SceneManager::Register(6, "PlayerSelection", {}); },
+       "Scene 'PlayerSelection' is at build index 6 but belongs at 3."},
       {"a scene that is not one of the game's", [] { SceneManager::Register(7, "Smoke", {}); },
        "Scene 'Smoke' at build index 7 is not one of the game's scenes."},
   };
@@ -70,8 +74,8 @@ TEST(SceneTable, TheBootCheckNamesEveryMisplacedScene) {
   }
   engine::Harness empty;
   EXPECT_EQ(content::CheckSceneIndexes(empty.engine().Scenes()),
-            "Scene 'SplashScreen' is not registered. Scene 'LoadingScreen' is not registered. "
-            "Scene 'GamePlay' is not registered.");
+            "Scene 'SplashScreen' is not registered. Scene 'MainMenu' is not registered. "
+            "Scene 'LoadingScreen' is not registered. Scene 'GamePlay' is not registered.");
 }
 
 // The level screen's "Main Menu" asks for the menu scene at index 1. Without one in the
@@ -79,26 +83,36 @@ TEST(SceneTable, TheBootCheckNamesEveryMisplacedScene) {
 TEST(SceneTable, MainMenuFromTheLevelLoadsTheMenuSceneOrLeavesTheLevelRunning) {
   for (bool withMenu : {false, true}) {
     SCOPED_TRACE(withMenu ? "menu scene registered" : "no menu scene");
-    GameBoot boot;
-    engine::Harness& h = *boot.harness;
-    if (withMenu) SceneManager::Register(1, "MainMenu", [] { GameObject::Create("Menu Thing"); });
-    h.engine().LoadSceneNow(static_cast<int>(Scenes::GamePlay));
-    h.Step();
+    ResetFrameworkState();
+    auto h = std::make_unique<engine::Harness>();
+    if (withMenu) {
+      content::RegisterAll();
+    } else {
+      // The game's content with the level scene alone.
+      content::RegisterGamePlayPanel();
+      content::enemies::Register();
+      content::gameplay::Register();
+      SceneManager::Register(static_cast<int>(Scenes::GamePlay), "GamePlay", content::gameplay::BuildGamePlayScene);
+    }
+    h->engine().LoadSceneNow(static_cast<int>(Scenes::GamePlay));
+    h->Step();
     auto* flow = engine::FindObjectOfType<LMR_GamePlay>();
     ASSERT_NE(flow, nullptr);
     engine::Ref<GameObject> panel = flow->gameObject();
     flow->LoadMainMenu();
-    h.Step(2);
+    h->Step(2);
     if (withMenu) {
       EXPECT_EQ(SceneManager::GetActiveScene().name, "MainMenu");
-      EXPECT_NE(GameObject::Find("Menu Thing"), nullptr);
+      EXPECT_NE(GameObject::Find("PlayGame"), nullptr);
       EXPECT_FALSE(panel);
     } else {
-      EXPECT_TRUE(h.log().Contains(engine::LogLevel::Error, "build index 1 couldn't be loaded"));
+      EXPECT_TRUE(h->log().Contains(engine::LogLevel::Error, "build index 1 couldn't be loaded"));
       EXPECT_EQ(SceneManager::GetActiveScene().name, "GamePlay");
       ASSERT_TRUE(panel);
       EXPECT_TRUE(panel->activeInHierarchy()) << "the level screen stays on";
     }
+    h.reset();
+    ResetFrameworkState();
   }
 }
 

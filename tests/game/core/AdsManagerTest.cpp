@@ -24,6 +24,7 @@ struct RecordingWrapper final : QN_Wrapper {
 
   bool IsInitialized() const override { return initialized; }
   void Initialize() override { calls.push_back("Initialize"); }
+  void ShowConsentDialogue() override { calls.push_back("ShowConsentDialogue"); }
   bool ShowInterstitial() override { return Record("ShowInterstitial", true); }
   bool IsRewardedVideoAvailable() override { return rewardedReady; }
   void ShowBanner() override { calls.push_back("ShowBanner"); }

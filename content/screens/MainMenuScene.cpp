@@ -1,0 +1,257 @@
+// The menu scene: the panel switcher, the main menu (title art over a sea at dusk, one big
+// PLAY button, the player selection and the coin store under it, the smaller buttons
+// along the bottom and the social pages at the side), the player selection, the
+// game-play panel with the level's world, the audio settings screen and the exit
+// confirmation. Canvas units of a 1920 x 1080 landscape and a 1080 x 1920 portrait
+// reference screen; every widget of the main menu has a placement for each.
+#include "content/screens/MainMenuScene.h"
+
+#include "content/gameplay/GameplayContent.h"
+#include "content/lumora/GamePlayPanel.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/ui/UiBuild.h"
+#include "game/core/LMR_GamePlay.h"
+#include "game/core/LMR_InterfaceController.h"
+#include "game/screens/LMR_MainMenu.h"
+
+namespace content::screens {
+
+using engine::GameObject;
+using engine::Rgb;
+using engine::Transform;
+using engine::Vector2;
+using engine::ui::ButtonLook;
+using engine::ui::RectDef;
+
+namespace {
+
+// [SECTION] Widgets
+
+// A main-menu button that calls `action` of the menu when clicked, placed by orientation.
+engine::Button* MenuButton(Transform* parent, const char* name, const char* label, const ButtonLook& look,
+                           const RectDef& landscape, const RectDef& portrait, LMR_MainMenu* menu,
+                           void (LMR_MainMenu::*action)()) {
+  engine::Button* button = engine::ui::CreateButton(parent, name, landscape, label, look);
+  engine::ui::LayOutByOrientation(button->gameObject(), landscape, portrait);
+  engine::Ref<LMR_MainMenu> target(menu);
+  button->onClick.AddListener([target, action] {
+    if (LMR_MainMenu* m = target.Get()) (m->*action)();
+  });
+  return button;
+}
+
+ButtonLook Sized(ButtonLook look, float labelSize) {
+  look.labelSize = labelSize;
+  return look;
+}
+
+ButtonLook Round(ButtonLook look, float labelSize) {
+  look.labelSize = labelSize;
+  look.cornerRadius = 60;
+  return look;
+}
+
+ButtonLook Grey() {
+  return {Rgb(200, 210, 225), Rgb(130, 145, 170), Rgb(60, 70, 95), 5, 28, true, engine::Color::White(), 40,
+          Rgb(40, 50, 70, 230)};
+}
+
+// A confirmation card on a dimmer that takes every pointer; returns the dimmer.
+GameObject* CreateDialog(Transform* parent, const char* name, const char* title, const char* message,
+                         GameObject** card) {
+  engine::Image* dim = engine::ui::CreateModalPanel(parent, name);
+  engine::Image* panel = engine::ui::CreatePanel(dim->transform(), "Card", RectDef::At({0.5f, 0.5f}, {820, 520}),
+                                                 Rgb(30, 60, 110, 240));
+  engine::ui::CreateText(panel->transform(), "Title", RectDef::At({0.5f, 1}, {760, 110}, {0, -80}), title, 72);
+  engine::ui::CreateText(panel->transform(), "Message", RectDef::At({0.5f, 0.5f}, {720, 100}, {0, 30}), message, 44);
+  *card = panel->gameObject();
+  return dim->gameObject();
+}
+
+// [SECTION] Title art
+
+// The sky at dusk, the sun on the horizon, the sea with its bands of swell, two islands
+// and the gunner's boat: a picture of the game behind the menu, made of shapes.
+void BuildBackdrop(Transform* parent) {
+  engine::Image* sky = engine::ui::CreateImage(parent, "Sky", RectDef::Fill(), engine::Color::White());
+  sky->gradient = true;
+  sky->gradientTop = Rgb(40, 90, 170);
+  sky->gradientBottom = Rgb(250, 170, 110);
+  sky->raycastTarget = false;
+  auto shape = [](Transform* p, const char* name, RectDef rect, engine::Color color, float radius) {
+    engine::Image* image = engine::ui::CreateImage(p, name, rect, color, radius);
+    image->raycastTarget = false;
+    return image;
+  };
+  shape(parent, "Sun", RectDef::At({0.72f, 0.36f}, {260, 260}), Rgb(255, 220, 140), 130);
+  // The sea fills the lower third; anchors stretch it across any screen shape.
+  RectDef seaRect{{0, 0}, {1, 0.36f}, {0.5f, 0}, {0, 0}, {0, 0}};
+  engine::Image* sea = shape(parent, "Sea", seaRect, engine::Color::White(), 0);
+  sea->gradient = true;
+  sea->gradientTop = Rgb(30, 120, 170);
+  sea->gradientBottom = Rgb(10, 45, 95);
+  for (int i = 0; i < 4; ++i) {
+    float y = 0.30f - 0.075f * float(i);
+    RectDef band{{0.08f + 0.05f * float(i % 2), y}, {0.92f - 0.04f * float(i), y}, {0.5f, 0.5f}, {0, 0}, {0, 10}};
+    shape(parent, "Swell", band, Rgb(255, 255, 255, 40), 5);
+  }
+  shape(parent, "Island Left", RectDef::At({0.12f, 0.36f}, {420, 90}), Rgb(40, 110, 60), 45);
+  shape(parent, "Island Right", RectDef::At({0.9f, 0.36f}, {300, 70}), Rgb(55, 125, 70), 35);
+  engine::Image* hull = shape(parent, "Boat", RectDef::At({0.3f, 0.2f}, {330, 70}), Rgb(150, 60, 40), 30);
+  hull->shadow = true;
+  shape(hull->transform(), "Cabin", RectDef::At({0.5f, 1}, {120, 60}, {-40, 24}), Rgb(240, 240, 235), 12);
+  shape(hull->transform(), "Gun", RectDef::At({0.5f, 1}, {140, 14}, {90, 34}), Rgb(50, 50, 60), 7);
+}
+
+GameObject* BuildTitle(Transform* parent) {
+  // Top-anchored rectangles are placed by their top edge, corner ones by their corner.
+  const RectDef landscape = RectDef::At({0.5f, 1}, {1200, 230}, {0, -60});
+  const RectDef portrait = RectDef::At({0.5f, 1}, {960, 360}, {0, -260});
+  GameObject* title = engine::ui::CreateObject(parent, "Title", landscape);
+  engine::ui::LayOutByOrientation(title, landscape, portrait);
+  engine::Text* name = engine::ui::CreateText(title->transform(), "TitleText", RectDef::Fill(), "BOAT SHOOTER", 150,
+                                              Rgb(255, 230, 120));
+  name->bestFit = true;
+  name->outlineWidth = 12;
+  name->outlineColor = Rgb(120, 40, 10);
+  engine::Image* ribbon = engine::ui::CreatePanel(title->transform(), "Ribbon",
+                                                  RectDef::At({0.5f, 0}, {560, 70}, {0, -20}), Rgb(200, 50, 40), 35);
+  ribbon->raycastTarget = false;
+  engine::ui::CreateText(ribbon->transform(), "RibbonText", RectDef::Fill(), "Sink them all!", 42);
+  return title;
+}
+
+// [SECTION] Main menu
+
+void BuildMainMenu(GameObject* panel, LMR_MainMenu* menu) {
+  Transform* t = panel->transform();
+  BuildBackdrop(t);
+  BuildTitle(t);
+  MainMenu_UI& ui = menu->MainMenuUI;
+
+  // The big buttons in the middle.
+  MenuButton(t, "PlayGame", "PLAY", Sized(ButtonLook::Green(), 96), RectDef::At({0.5f, 0.5f}, {620, 190}, {0, 40}),
+             RectDef::At({0.5f, 0.5f}, {680, 200}, {0, 170}), menu, &LMR_MainMenu::PlayGame);
+  MenuButton(t, "PlayerSelection", "Gunners", Sized(ButtonLook::Blue(), 56),
+             RectDef::At({0.5f, 0.5f}, {440, 140}, {-235, -150}), RectDef::At({0.5f, 0.5f}, {680, 140}, {0, -20}),
+             menu, &LMR_MainMenu::PlayerSelection);
+  // The coin store's opening takes whether time stops: a role name.
+  const RectDef storeLandscape = RectDef::At({0.5f, 0.5f}, {440, 140}, {235, -150});
+  engine::Button* store = engine::ui::CreateButton(t, "GameStoreButton", storeLandscape, "Coin Store",
+                                                   Sized(ButtonLook::Orange(), 56));
+  engine::ui::LayOutByOrientation(store->gameObject(), storeLandscape, RectDef::At({0.5f, 0.5f}, {680, 140}, {0, -185}));
+  store->onClick.AddListener([] {
+    // COIN STORE SLOT: LMR_StoreManager::Instance()->OpenStore(true) once the store lives;
+    // until then the press says the store is missing, as the demo component does.
+    engine::Log::Warning("StoreManager Instace not found !");
+  });
+  ui.GameStore = store->gameObject();
+
+  // The row along the bottom (a two-by-two grid on a portrait screen).
+  struct Small {
+    const char* name;
+    const char* label;
+    ButtonLook look;
+    void (LMR_MainMenu::*action)();
+  };
+  const Small row[] = {
+      {"OpenSettingsScreen", "Settings", Sized(ButtonLook::Blue(), 44), &LMR_MainMenu::OpenSettingsScreen},
+      {"RateGame", "Rate Us", Sized(ButtonLook::Green(), 44), &LMR_MainMenu::RateGame},
+      {"ShareGame", "Share", Sized(ButtonLook::Blue(), 44), &LMR_MainMenu::ShareGame},
+      {"OpenMoreGames", "More Games", Sized(ButtonLook::Orange(), 44), &LMR_MainMenu::OpenMoreGames},
+  };
+  GameObject* small[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    RectDef landscape = RectDef::At({0.5f, 0}, {340, 110}, {-555 + 370 * float(i), 95});
+    RectDef portrait = RectDef::At({0.5f, 0}, {460, 120}, {i % 2 ? 250.0f : -250.0f, i < 2 ? 470.0f : 320.0f});
+    small[i] = MenuButton(t, row[i].name, row[i].label, row[i].look, landscape, portrait, menu, row[i].action)
+                   ->gameObject();
+  }
+  ui.RateUs = small[1];
+  ui.MoreGames = small[3];
+
+  // The corners: leaving at the top right, privacy and the progress reset at the top left.
+  MenuButton(t, "OpenExitScreen", "Exit", Sized(ButtonLook::Red(), 44), RectDef::At({1, 1}, {200, 100}, {-40, -40}),
+             RectDef::At({1, 1}, {200, 100}, {-40, -40}), menu, &LMR_MainMenu::OpenExitScreen);
+  MenuButton(t, "PrivacyDialogue", "Privacy", Grey(), RectDef::At({0, 1}, {240, 90}, {40, -40}),
+             RectDef::At({0, 1}, {240, 90}, {40, -40}), menu, &LMR_MainMenu::PrivacyDialogue);
+  ui.Reset = MenuButton(t, "ResetGame", "Reset", Grey(), RectDef::At({0, 1}, {240, 90}, {40, -145}),
+                        RectDef::At({0, 1}, {240, 90}, {40, -145}), menu, &LMR_MainMenu::ResetGame)
+                 ->gameObject();
+
+  // The social pages: a column at the right, a row at the bottom on a portrait screen.
+  struct Social {
+    const char* name;
+    const char* label;
+    engine::Color top, bottom;
+    void (LMR_MainMenu::*action)();
+    engine::Ref<GameObject>* slot;
+  };
+  const Social social[] = {
+      {"Facebook", "f", Rgb(90, 130, 230), Rgb(50, 80, 180), &LMR_MainMenu::Facebook, &ui.Facebook},
+      {"Youtube", ">", Rgb(255, 90, 80), Rgb(200, 30, 30), &LMR_MainMenu::Youtube, &ui.Youtube},
+      {"Instagram", "o", Rgb(240, 120, 200), Rgb(170, 60, 190), &LMR_MainMenu::Instagram, &ui.Instagram},
+  };
+  for (int i = 0; i < 3; ++i) {
+    ButtonLook look = Round(ButtonLook::Blue(), 60);
+    look.top = social[i].top;
+    look.bottom = social[i].bottom;
+    RectDef landscape = RectDef::At({1, 0.5f}, {120, 120}, {-100, 150 - 150 * float(i)});
+    RectDef portrait = RectDef::At({0.5f, 0}, {120, 120}, {-160 + 160 * float(i), 150});
+    *social[i].slot =
+        MenuButton(t, social[i].name, social[i].label, look, landscape, portrait, menu, social[i].action)->gameObject();
+  }
+}
+
+// The exit confirmation over the main menu.
+GameObject* BuildExitScreen(Transform* parent, LMR_MainMenu* menu) {
+  GameObject* card = nullptr;
+  GameObject* screen = CreateDialog(parent, "ExitScreen", "Leaving so soon?", "Quit Boat Shooter?", &card);
+  const RectDef yes = RectDef::At({0.5f, 0}, {300, 110}, {-175, 85});
+  const RectDef no = RectDef::At({0.5f, 0}, {300, 110}, {175, 85});
+  MenuButton(card->transform(), "ExitGame", "Quit", ButtonLook::Red(), yes, yes, menu, &LMR_MainMenu::ExitGame);
+  MenuButton(card->transform(), "CloseExitScreen", "Stay", ButtonLook::Green(), no, no, menu,
+             &LMR_MainMenu::CloseExitScreen);
+  screen->SetActive(false);
+  return screen;
+}
+
+}  // namespace
+
+// [SECTION] The scene
+
+void BuildMainMenuScene() {
+  // The switcher first: it shows the main menu and hides the other panels before any
+  // panel's component starts (a shown game-play panel would start a level).
+  auto* ui = GameObject::Create("Interface Controller")->AddComponent<LMR_InterfaceController>();
+  GameObject* canvas = engine::ui::CreateCanvas("Menu Canvas", 0);
+  Transform* c = canvas->transform();
+
+  GameObject* mainMenu = engine::ui::CreateObject(c, "MainMenu", RectDef::Fill());
+  auto* menu = mainMenu->AddComponent<LMR_MainMenu>();
+  menu->CurrentScene = Scenes::MainMenu;
+  BuildMainMenu(mainMenu, menu);
+  menu->ExitScreen = BuildExitScreen(c, menu);
+  // SOUND SLOT: the audio settings screen (content/screens/Sound.h) is not part of this
+  // build yet; without it the settings button shows nothing.
+
+  GameObject* selection = engine::ui::CreateObject(c, "PlayerSelection", RectDef::Fill());
+  selection->SetActive(false);
+  BuildPlayerSelectionPanel(selection);
+
+  GameObject* gamePlay = nullptr;
+  if (const engine::Template* panel = engine::Resources::LoadTemplate(kGamePlayPanelTemplate)) {
+    gamePlay = engine::Instantiate(*panel, c);
+    gameplay::BuildGameplay(gamePlay);
+    if (auto* flow = gamePlay->GetComponent<LMR_GamePlay>()) flow->SettingsScreen = menu->SettingsScreen;
+  } else {
+    engine::Log::Warning("MainMenu scene: the game-play panel template is not registered; Play shows nothing");
+  }
+
+  ui->MainMenu = mainMenu;
+  ui->PlayerSelection = selection;
+  ui->GamePlay = gamePlay;
+}
+
+}  // namespace content::screens

@@ -1,0 +1,134 @@
+// The menu scene as it ships, loaded at its build index and driven by clicks on its
+// buttons by object name, as a player, the bot or an input script would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/content/GameSceneFixture.h"
+#include "engine/core/Platform.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTesting.h"
+#include "game/core/LMRSettings.h"
+#include "game/core/LMR_GamePlay.h"
+#include "game/core/LMR_InterfaceController.h"
+#include "game/screens/LMR_MainMenu.h"
+
+using engine::GameObject;
+
+namespace {
+
+class MainMenuSceneTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    Boot(7);
+    // Panel switches happen at the press, as they do without a fade system.
+    LMRSettings::Instance().FadeTransition = false;
+  }
+  void OpenMenuScene() {
+    harness->engine().LoadSceneNow(static_cast<int>(Scenes::MainMenu));
+    harness->Step();
+  }
+  static bool Shown(const char* name) { return GameObject::Find(name) != nullptr; }
+  void Click(const char* name) {
+    ASSERT_TRUE(engine::ui::ClickButton(name)) << name;
+    harness->Step(2);
+  }
+};
+
+const char* const kMenuButtons[] = {"PlayGame",      "PlayerSelection", "GameStoreButton", "OpenSettingsScreen",
+                                    "RateGame",      "ShareGame",       "OpenMoreGames",   "OpenExitScreen",
+                                    "PrivacyDialogue", "ResetGame"};
+
+TEST_F(MainMenuSceneTest, OpensOnTheMainMenuWithItsButtons) {
+  OpenMenuScene();
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "MainMenu");
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().buildIndex, static_cast<int>(Scenes::MainMenu));
+  LMR_InterfaceController* ui = LMR_InterfaceController::Instance();
+  ASSERT_NE(ui, nullptr);
+  ASSERT_TRUE(ui->MainMenu && ui->PlayerSelection && ui->GamePlay);
+  EXPECT_TRUE(ui->MainMenu->activeInHierarchy());
+  EXPECT_FALSE(ui->PlayerSelection->activeSelf());
+  EXPECT_FALSE(ui->GamePlay->activeSelf());
+  EXPECT_EQ(GameManager::Instance().GC.Get(), nullptr) << "no level runs behind the menu";
+  for (const char* name : kMenuButtons) EXPECT_TRUE(Shown(name)) << name;
+  // The shipped settings carry the brand's three social pages.
+  for (const char* name : {"Facebook", "Youtube", "Instagram"}) EXPECT_TRUE(Shown(name)) << name;
+  EXPECT_FALSE(Shown("ExitScreen"));
+}
+
+TEST_F(MainMenuSceneTest, PlayStartsALevelAndBackFromThePlayerSelection) {
+  OpenMenuScene();
+  LMR_InterfaceController* ui = LMR_InterfaceController::Instance();
+  ASSERT_NE(ui, nullptr);
+  Click("PlayerSelection");  // the button: the panel of that name is hidden
+  EXPECT_TRUE(ui->PlayerSelection->activeSelf());
+  EXPECT_FALSE(Shown("PlayGame"));
+  Click("BackButton");
+  EXPECT_FALSE(ui->PlayerSelection->activeSelf());
+  EXPECT_TRUE(Shown("PlayGame"));
+
+  Click("OpenExitScreen");
+  EXPECT_TRUE(Shown("ExitScreen"));
+  Click("CloseExitScreen");
+  EXPECT_FALSE(Shown("ExitScreen"));
+
+  Click("PlayGame");
+  EXPECT_FALSE(Shown("MainMenu"));
+  ASSERT_TRUE(Shown("GamePlay"));
+  EXPECT_NE(GameManager::Instance().GC.Get(), nullptr) << "the level flow of the shown panel";
+  EXPECT_TRUE(Shown("StartCounter"));
+  EXPECT_TRUE(Shown("Game World"));
+}
+
+// "Main Menu" in the level's pause dialog reloads the menu scene, which opens on its main
+// menu: never on a hidden panel with nothing in front of the empty world.
+TEST_F(MainMenuSceneTest, MainMenuFromTheLevelLandsOnTheMenuScene) {
+  OpenMenuScene();
+  Click("PlayGame");
+  RunFor(4);
+  Click("PauseButton");
+  Click("ExitButton");
+  Click("ExitYesButton");
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "MainMenu");
+  LMR_InterfaceController* ui = LMR_InterfaceController::Instance();
+  ASSERT_NE(ui, nullptr);
+  EXPECT_TRUE(ui->MainMenu->activeInHierarchy());
+  EXPECT_FALSE(ui->GamePlay->activeSelf());
+  EXPECT_TRUE(Shown("Sky")) << "the menu's backdrop covers the screen";
+  EXPECT_FALSE(Shown("Game World"));
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, LMRSettings::GetDefaultTimeScale()) << "no longer paused";
+  Click("PlayGame");
+  EXPECT_TRUE(Shown("StartCounter")) << "and a new level starts from there";
+}
+
+// Every shown button of the main menu lies on the screen and clear of the others, on wide
+// and tall screens alike.
+TEST_F(MainMenuSceneTest, ButtonsStayOnScreenAndApartInBothOrientations) {
+  OpenMenuScene();  // the shipped settings show the social pages too
+  std::vector<std::string> names(std::begin(kMenuButtons), std::end(kMenuButtons));
+  names.insert(names.end(), {"Facebook", "Youtube", "Instagram", "Title"});
+  for (auto [w, h] : {std::pair{1920, 1080}, {1280, 720}, {2400, 1080}, {1080, 1920}, {720, 1280}, {1080, 2400}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    engine::Screen::SetResolution(w, h);
+    harness->Step(2);
+    engine::UiSystem::Get().Layout();
+    std::vector<engine::Rect> boxes;
+    for (const std::string& name : names) {
+      GameObject* obj = GameObject::Find(name);
+      ASSERT_NE(obj, nullptr) << name;
+      engine::Rect r = obj->GetComponent<engine::UiRect>()->screenRect();
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= float(w) && r.y + r.height <= float(h)) << name;
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const engine::Rect& o = boxes[i];
+        bool apart = r.x + r.width <= o.x || o.x + o.width <= r.x || r.y + r.height <= o.y || o.y + o.height <= r.y;
+        EXPECT_TRUE(apart) << name << " overlaps " << names[i];
+      }
+      boxes.push_back(r);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// The main menu on a small menu scene of its own (three empty panels, the buttons as plain
+// objects), with the mediation wrapper replaced by a recording implementation registered
+// the way the mediation layer registers the real one: what reaches it is what the menu
+// asked AdsManager for.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+#include "game/core/GameManager.h"
+#include "game/core/LMRSettings.h"
+#include "game/core/LMR_GamePlay.h"
+#include "game/core/LMR_InterfaceController.h"
+#include "game/core/QN_Wrapper.h"
+#include "game/core/SaveData.h"
+#include "game/core/SharedUtils.h"
+#include "game/screens/LMR_Demo.h"
+#include "game/screens/LMR_MainMenu.h"
+#include "sdks/nativekit/NativeKit.h"
+
+using engine::GameObject;
+
+namespace {
+
+struct RecordingWrapper final : QN_Wrapper {
+  std::vector<std::string> calls;
+
+  bool IsInitialized() const override { return true; }
+  void Initialize() override { calls.push_back("Initialize"); }
+  void ShowConsentDialogue() override { calls.push_back("ShowConsentDialogue"); }
+  bool ShowInterstitial() override { return Record("ShowInterstitial"); }
+  bool IsRewardedVideoAvailable() override { return false; }
+  void ShowBanner() override { calls.push_back("ShowBanner"); }
+  void HideBanner() override { calls.push_back("HideBanner"); }
+  void ShowCrosspromoVideo() override { calls.push_back("ShowCrosspromoVideo"); }
+  void HideCrosspromoVideo() override { calls.push_back("HideCrosspromoVideo"); }
+  bool ShowCrosspromoInterstitialVideo() override { return Record("HouseVideo"); }
+  bool ShowCrosspromoInterstitial() override { return Record("HouseImage"); }
+  bool ShowCrosspromoNativeVideoAd() override { return Record("NativeVideo"); }
+  void ShowCrosspromoNativeAd() override { calls.push_back("NativeImage"); }
+  void SceneLoadEvent(const std::string& scene) override { calls.push_back("SceneLoad " + scene); }
+  void SceneLoadEvent(const std::string& scene, std::int32_t) override { calls.push_back("SceneLoad " + scene); }
+  void LevelStartEvent(std::int32_t) override { calls.push_back("LevelStart"); }
+  void LevelWinEvent(std::int32_t) override { calls.push_back("LevelWin"); }
+  void LevelFailedEvent(std::int32_t) override { calls.push_back("LevelFailed"); }
+
+  bool Record(const char* call) {
+    calls.push_back(call);
+    return false;
+  }
+};
+
+// What the menu scene of these tests holds, found again after each load.
+struct MenuScene {
+  LMR_InterfaceController* ui = nullptr;
+  LMR_MainMenu* menu = nullptr;
+  GameObject* mainMenu = nullptr;
+  GameObject* selection = nullptr;
+  GameObject* gamePlay = nullptr;
+};
+
+// The switcher and three panels; the main menu's buttons and screens are plain objects.
+void BuildTestMenuScene() {
+  auto* ui = GameObject::Create("Interface Controller")->AddComponent<LMR_InterfaceController>();
+  GameObject* mainMenu = GameObject::Create("MainMenu");
+  auto* menu = mainMenu->AddComponent<LMR_MainMenu>();
+  menu->CurrentScene = Scenes::MainMenu;
+  menu->SettingsScreen = GameObject::Create("SettingsScreen");
+  menu->ExitScreen = GameObject::Create("ExitScreen");
+  MainMenu_UI& b = menu->MainMenuUI;
+  for (auto [slot, name] : {std::pair{&b.RateUs, "RateGame"}, {&b.MoreGames, "OpenMoreGames"}, {&b.Reset, "ResetGame"},
+                            {&b.GameStore, "GameStoreButton"}, {&b.Facebook, "Facebook"}, {&b.Youtube, "Youtube"},
+                            {&b.Instagram, "Instagram"}})
+    *slot = GameObject::Create(name);
+  ui->MainMenu = mainMenu;
+  ui->PlayerSelection = GameObject::Create("PlayerSelection");
+  ui->GamePlay = GameObject::Create("GamePlay");
+}
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  MainMenuTest() {
+    ResetFrameworkState();
+    harness = std::make_unique<engine::Harness>();
+    engine::SceneManager::Register(static_cast<int>(Scenes::MainMenu), "MainMenu", BuildTestMenuScene);
+    SharedUtils::EnableLogs = true;
+    LMRSettings& s = LMRSettings::Instance();
+    s.EnableAdvertisements = true;
+    s.FadeTransition = false;
+    s.AdPlacement = {{true, PlacementNames::MainMenu, PlacementTypes::Network}};
+    s.Platform = Platforms::Google;
+    s.ProjectStage = Stage::TESTING;
+    s.SocialMedia_Facebook = s.SocialMedia_Instagram = s.SocialMedia_Youtube = "Not Fetched";
+    QN_Wrapper::Register({.instance = [this] { return live ? &wrapper : nullptr; }});
+  }
+  ~MainMenuTest() override {
+    harness.reset();
+    ResetFrameworkState();
+  }
+
+  // Loads the menu scene (again) and runs its first frame.
+  MenuScene LoadMenu() {
+    harness->engine().LoadSceneNow(static_cast<int>(Scenes::MainMenu));
+    harness->Step();
+    MenuScene m;
+    m.ui = LMR_InterfaceController::Instance();
+    EXPECT_NE(m.ui, nullptr);
+    if (!m.ui) return m;
+    m.mainMenu = m.ui->MainMenu.Get();
+    m.selection = m.ui->PlayerSelection.Get();
+    m.gamePlay = m.ui->GamePlay.Get();
+    m.menu = m.mainMenu->GetComponent<LMR_MainMenu>();
+    return m;
+  }
+  static bool Shown(const char* name) { return GameObject::Find(name) != nullptr; }
+
+  std::unique_ptr<engine::Harness> harness;
+  RecordingWrapper wrapper;
+  bool live = true;
+};
+
+TEST_F(MainMenuTest, FirstStartShowsNoMenuInterstitialEveryLaterLoadOffersIt) {
+  LoadMenu();
+  const std::vector<std::string> firstStart{"ShowCrosspromoVideo", "ShowBanner", "SceneLoad MainMenu"};
+  EXPECT_EQ(wrapper.calls, firstStart);
+  EXPECT_FALSE(GameManager::Instance().FirstLaunch);
+
+  for (int load = 2; load <= 3; ++load) {
+    SCOPED_TRACE(load);
+    wrapper.calls.clear();
+    LoadMenu();
+    const std::vector<std::string> returned{"ShowInterstitial", "ShowCrosspromoVideo", "ShowBanner",
+                                            "SceneLoad MainMenu"};
+    EXPECT_EQ(wrapper.calls, returned);
+  }
+  EXPECT_TRUE(harness->log().Contains("Lumora: Show Advertisement Called ----------> Placement Name : MainMenu"));
+  EXPECT_EQ(engine::Application::targetFrameRate, 60);
+}
+
+// Which of the menu's buttons the project's settings leave on screen.
+TEST_F(MainMenuTest, ButtonsTheProjectDoesNotSupportAreHidden) {
+  struct Case {
+    const char* what;
+    Platforms platform;
+    Stage stage;
+    const char* youtube;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"a Google test build with no social pages fetched", Platforms::Google, Stage::TESTING, "Not Fetched",
+       {"RateGame", "OpenMoreGames", "ResetGame", "GameStoreButton"}},
+      {"a UDP build has no store, rating or more games", Platforms::UDP, Stage::TESTING, "Not Fetched",
+       {"ResetGame"}},
+      {"a production build cannot reset progress", Platforms::Apple, Stage::PRODUCTION, "Not Fetched",
+       {"RateGame", "OpenMoreGames", "GameStoreButton"}},
+      {"only the page with a real address remains", Platforms::Amazon, Stage::TESTING, "https://youtube.example/c",
+       {"RateGame", "OpenMoreGames", "ResetGame", "GameStoreButton", "Youtube"}},
+      {"the check is case-sensitive", Platforms::Google, Stage::TESTING, "https://youtube.example/nothing",
+       {"RateGame", "OpenMoreGames", "ResetGame", "GameStoreButton", "Youtube"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LMRSettings& s = LMRSettings::Instance();
+    s.Platform = c.platform;
+    s.ProjectStage = c.stage;
+    s.SocialMedia_Youtube = c.youtube;
+    LoadMenu();
+    std::vector<std::string> shown;
+    for (const char* name :
+         {"RateGame", "OpenMoreGames", "ResetGame", "GameStoreButton", "Facebook", "Youtube", "Instagram"})
+      if (Shown(name)) shown.push_back(name);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_FALSE(Shown("SettingsScreen"));
+    EXPECT_FALSE(Shown("ExitScreen"));
+  }
+}
+
+// With the fade off every switch happens in the frame of the press, at the default time scale.
+TEST_F(MainMenuTest, ButtonsSwitchPanelsAndScreens) {
+  MenuScene m = LoadMenu();
+  EXPECT_TRUE(m.mainMenu->activeSelf());
+  EXPECT_FALSE(m.selection->activeSelf());
+  EXPECT_FALSE(m.gamePlay->activeSelf());
+
+  engine::Time::timeScale = LMRSettings::GetPauseTimeScale();
+  m.menu->PlayGame();
+  EXPECT_FALSE(m.mainMenu->activeSelf());
+  EXPECT_TRUE(m.gamePlay->activeSelf());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, LMRSettings::GetDefaultTimeScale());
+
+  m.gamePlay->SetActive(false);
+  engine::Time::timeScale = LMRSettings::GetPauseTimeScale();
+  m.mainMenu->SetActive(true);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, LMRSettings::GetDefaultTimeScale())
+      << "a shown main menu restores the time scale";
+  m.menu->PlayerSelection();
+  EXPECT_TRUE(m.selection->activeSelf());
+  EXPECT_FALSE(m.mainMenu->activeSelf());
+  m.ui->StartMainMenu(Scenes::PlayerSelection);
+  EXPECT_TRUE(m.mainMenu->activeSelf());
+
+  const struct {
+    void (LMR_MainMenu::*open)();
+    void (LMR_MainMenu::*close)();
+    const char* screen;
+  } screens[] = {{&LMR_MainMenu::OpenSettingsScreen, &LMR_MainMenu::CloseSettingsScreen, "SettingsScreen"},
+                 {&LMR_MainMenu::OpenExitScreen, &LMR_MainMenu::CloseExitScreen, "ExitScreen"}};
+  for (const auto& s : screens) {
+    SCOPED_TRACE(s.screen);
+    (m.menu->*s.open)();
+    EXPECT_TRUE(Shown(s.screen));
+    (m.menu->*s.close)();
+    EXPECT_FALSE(Shown(s.screen));
+  }
+  EXPECT_FALSE(engine::Application::IsQuitRequested());
+  m.menu->ExitGame();
+  EXPECT_TRUE(engine::Application::IsQuitRequested());
+}
+
+// GameManager's `next` makes the menu start play as soon as it is shown, once.
+TEST_F(MainMenuTest, NextStartsPlayWhenTheMenuIsShown) {
+  GameManager::Instance().next = true;
+  MenuScene m = LoadMenu();
+  EXPECT_TRUE(m.gamePlay->activeSelf());
+  EXPECT_FALSE(m.mainMenu->activeSelf());
+  EXPECT_FALSE(GameManager::Instance().next);
+  m.ui->StartMainMenu(Scenes::GamePlay);
+  harness->Step();
+  EXPECT_TRUE(m.mainMenu->activeSelf()) << "cleared: the menu stays";
+}
+
+// The opener is a program that appends its argument to a file: the real spawn path.
+class RecordingOpener {
+ public:
+  RecordingOpener() : folder_(engine::MakeTempFolder()), saved_(engine::Application::urlOpener) {
+    std::filesystem::path script = folder_ / "opener";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder_ / "opened.txt").string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    engine::Application::urlOpener = script.string();
+  }
+  ~RecordingOpener() {
+    engine::Application::urlOpener = saved_;
+    std::filesystem::remove_all(folder_);
+  }
+  // The addresses opened so far, once `count` have arrived (or after two seconds).
+  std::vector<std::string> Opened(std::size_t count) const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+      lines.clear();
+      std::ifstream in(folder_ / "opened.txt");
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return lines;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::string saved_;
+};
+
+TEST_F(MainMenuTest, RateGameAndThePagesPerPlatform) {
+  RecordingOpener opener;
+  LMRSettings& s = LMRSettings::Instance();
+  s.RateUs_Amazon = "https://amazon.example/rate";
+  s.MoreGames_Google = "https://play.example/dev";
+  s.SocialMedia_Facebook = "https://facebook.example/brand";
+  MenuScene m = LoadMenu();
+  struct Case {
+    Platforms platform;
+    bool reviewPrompt;
+  };
+  std::size_t reviews = 0;
+  for (Case c : {Case{Platforms::Google, true}, {Platforms::Apple, true}, {Platforms::Amazon, false},
+                 {Platforms::UDP, false}, {static_cast<Platforms>(9), false}}) {
+    SCOPED_TRACE(EnumName(c.platform));
+    s.Platform = c.platform;
+    m.menu->RateGame();
+    if (c.reviewPrompt) ++reviews;
+    EXPECT_EQ(nativekit::NativeKit::Calls().size(), reviews);
+  }
+  for (const sdks::Call& call : nativekit::NativeKit::Calls().Calls()) EXPECT_EQ(call.name, "RequestStoreReview");
+
+  s.Platform = Platforms::Google;
+  m.menu->OpenMoreGames();
+  m.menu->Facebook();
+  m.menu->Youtube();  // "Not Fetched" goes to the handler unchanged, which refuses it
+  EXPECT_TRUE(harness->log().Contains("OpenURL refused an address that is not a plain http or https URL"));
+  s.Platform = Platforms::UDP;
+  m.menu->OpenMoreGames();  // no page on UDP: nothing opened
+  EXPECT_EQ(opener.Opened(3), (std::vector<std::string>{"https://amazon.example/rate", "https://play.example/dev",
+                                                        "https://facebook.example/brand"}));
+}
+
+TEST_F(MainMenuTest, PrivacyDialogueAsksTheWrapperAndNeedsOne) {
+  MenuScene m = LoadMenu();
+  wrapper.calls.clear();
+  m.menu->PrivacyDialogue();
+  EXPECT_EQ(wrapper.calls, std::vector<std::string>{"ShowConsentDialogue"});
+  live = false;
+  m.menu->PrivacyDialogue();
+  EXPECT_TRUE(harness->log().Contains("Lumora: Quillon Instance Not Available !"));
+  EXPECT_EQ(wrapper.calls.size(), 1u);
+}
+
+TEST_F(MainMenuTest, ResetGameStartsAFreshSaveFile) {
+  MenuScene m = LoadMenu();
+  SaveData::Instance->Level = 7;
+  SaveData::Instance->Coins = 500;
+  SaveData::Instance->PlayersData = {PlayerData(true), PlayerData(true)};
+  LMR_SaveSystem::SaveProgress();
+  const SaveData* before = SaveData::Instance.get();
+
+  m.menu->ResetGame();
+  ASSERT_TRUE(SaveData::Instance);
+  EXPECT_NE(SaveData::Instance.get(), before) << "a new record";
+  EXPECT_EQ(SaveData::Instance->Level, 1);
+  EXPECT_EQ(SaveData::Instance->Coins, 0);
+  EXPECT_TRUE(SaveData::Instance->PlayersData.empty());
+  EXPECT_TRUE(harness->log().Contains("Lumora: Game save file successfully created at: "));
+  EXPECT_FALSE(harness->log().Contains("Save file modification detected"));
+
+  // The file on disk is the fresh record: a new process reads level 1 and no coins.
+  SaveData::Instance = std::make_unique<SaveData>();
+  LMR_SaveSystem::LoadProgress();
+  EXPECT_EQ(SaveData::Instance->Level, 1);
+  EXPECT_EQ(SaveData::Instance->Coins, 0);
+}
+
+TEST_F(MainMenuTest, DemoForwardsToTheLevelFlowAndLooksForTheStore) {
+  GameManager::Instance().InitializeGame();
+  GameObject* panel = GameObject::Create("GamePlay");
+  auto* flow = panel->AddComponent<LMR_GamePlay>();
+  harness->Step();
+  GameManager::Instance().InitializeGC();
+  auto* demo = GameObject::Create("Demo")->AddComponent<LMR_Demo>();
+  demo->UpdateScore(3);
+  demo->UpdateScore(3);
+  EXPECT_EQ(GameManager::Instance().Score, 6);
+  demo->GameLoose();
+  EXPECT_TRUE(flow->GameEnded);
+  demo->OpenStore();
+  EXPECT_TRUE(harness->log().Contains(engine::LogLevel::Warning, "StoreManager Instace not found !"));
+}
+
+}  // namespace
