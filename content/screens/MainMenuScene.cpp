@@ -96,9 +96,9 @@ void BuildBackdrop(Transform* parent) {
     RectDef band{{0.08f + 0.05f * float(i % 2), y}, {0.92f - 0.04f * float(i), y}, {0.5f, 0.5f}, {0, 0}, {0, 10}};
     shape(parent, "Swell", band, Rgb(255, 255, 255, 40), 5);
   }
-  shape(parent, "Island Left", RectDef::At({0.12f, 0.36f}, {420, 90}), Rgb(40, 110, 60), 45);
+  shape(parent, "Island Left", RectDef::At({0.1f, 0.36f}, {420, 90}), Rgb(40, 110, 60), 45);
   shape(parent, "Island Right", RectDef::At({0.9f, 0.36f}, {300, 70}), Rgb(55, 125, 70), 35);
-  engine::Image* hull = shape(parent, "Boat", RectDef::At({0.3f, 0.2f}, {330, 70}), Rgb(150, 60, 40), 30);
+  engine::Image* hull = shape(parent, "Boat", RectDef::At({0.13f, 0.22f}, {330, 70}), Rgb(150, 60, 40), 30);
   hull->shadow = true;
   shape(hull->transform(), "Cabin", RectDef::At({0.5f, 1}, {120, 60}, {-40, 24}), Rgb(240, 240, 235), 12);
   shape(hull->transform(), "Gun", RectDef::At({0.5f, 1}, {140, 14}, {90, 34}), Rgb(50, 50, 60), 7);
@@ -115,8 +115,11 @@ GameObject* BuildTitle(Transform* parent) {
   name->bestFit = true;
   name->outlineWidth = 12;
   name->outlineColor = Rgb(120, 40, 10);
-  engine::Image* ribbon = engine::ui::CreatePanel(title->transform(), "Ribbon",
-                                                  RectDef::At({0.5f, 0}, {560, 70}, {0, -20}), Rgb(200, 50, 40), 35);
+  // Under the title's one line on a wide screen, under its second line on a narrow one.
+  const RectDef ribbonLandscape = RectDef::At({0.5f, 0}, {560, 70}, {0, -20});
+  engine::Image* ribbon =
+      engine::ui::CreatePanel(title->transform(), "Ribbon", ribbonLandscape, Rgb(200, 50, 40), 35);
+  engine::ui::LayOutByOrientation(ribbon->gameObject(), ribbonLandscape, RectDef::At({0.5f, 0}, {560, 70}, {0, -50}));
   ribbon->raycastTarget = false;
   engine::ui::CreateText(ribbon->transform(), "RibbonText", RectDef::Fill(), "Sink them all!", 42);
   return title;
