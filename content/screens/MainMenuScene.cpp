@@ -8,6 +8,7 @@
 
 #include "content/gameplay/GameplayContent.h"
 #include "content/lumora/GamePlayPanel.h"
+#include "content/screens/Sound.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/ui/UiBuild.h"
@@ -236,8 +237,6 @@ void BuildMainMenuScene() {
   menu->CurrentScene = Scenes::MainMenu;
   BuildMainMenu(mainMenu, menu);
   menu->ExitScreen = BuildExitScreen(c, menu);
-  // SOUND SLOT: the audio settings screen (content/screens/Sound.h) is not part of this
-  // build yet; without it the settings button shows nothing.
 
   GameObject* selection = engine::ui::CreateObject(c, "PlayerSelection", RectDef::Fill());
   selection->SetActive(false);
@@ -247,10 +246,15 @@ void BuildMainMenuScene() {
   if (const engine::Template* panel = engine::Resources::LoadTemplate(kGamePlayPanelTemplate)) {
     gamePlay = engine::Instantiate(*panel, c);
     gameplay::BuildGameplay(gamePlay);
-    if (auto* flow = gamePlay->GetComponent<LMR_GamePlay>()) flow->SettingsScreen = menu->SettingsScreen;
   } else {
     engine::Log::Warning("MainMenu scene: the game-play panel template is not registered; Play shows nothing");
   }
+
+  // The audio settings screen last, over every panel: the main menu and the level's pause
+  // dialog both open it.
+  menu->SettingsScreen = BuildAudioSettingsScreen(canvas);
+  if (gamePlay)
+    if (auto* flow = gamePlay->GetComponent<LMR_GamePlay>()) flow->SettingsScreen = menu->SettingsScreen;
 
   ui->MainMenu = mainMenu;
   ui->PlayerSelection = selection;

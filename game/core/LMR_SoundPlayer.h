@@ -16,6 +16,7 @@ class LMR_SoundPlayer {
   virtual ~LMR_SoundPlayer() = default;
 
   virtual void LoadDefaultVolumes() = 0;  // the progress record's volumes to the mixer
+  virtual void PlayMusicLoop(SoundType audioType) = 0;
   virtual void CrossFadeMusicLoop(SoundType audioType) = 0;
   virtual void PauseMusicLoop() = 0;
   virtual void ResumMusicLoop() = 0;

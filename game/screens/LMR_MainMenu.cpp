@@ -1,6 +1,8 @@
 #include "game/screens/LMR_MainMenu.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -9,6 +11,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_InterfaceController.h"
+#include "game/core/LMR_SoundPlayer.h"
 #include "game/core/QN_Wrapper.h"
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
@@ -47,9 +50,7 @@ void LMR_MainMenu::OnEnable() {
 }
 
 void LMR_MainMenu::OnStart() {
-  if (GameManager::Instance().IsSFXControllerAvailable()) {
-    // SOUND CONTROLLER SLOT: LMR_SFXController::Instance()->PlayMusicLoop(SoundType::MenusMusic)
-  }
+  if (GameManager::Instance().IsSFXControllerAvailable()) LMR_SoundPlayer::Instance()->PlayMusicLoop(SoundType::MenusMusic);
   AdsManager::SceneLoadEvent(EnumName(CurrentScene));
 }
 
@@ -93,8 +94,8 @@ void LMR_MainMenu::InitializeAds() {
 }
 
 void LMR_MainMenu::ButtonPressed() {
-  if (!GameManager::Instance().IsSFXControllerAvailable()) return;
-  // SOUND CONTROLLER SLOT: LMR_SFXController::Instance()->PlaySingleSFX(SoundType::ButtonPressed)
+  if (GameManager::Instance().IsSFXControllerAvailable())
+    LMR_SoundPlayer::Instance()->PlaySingleSFX(SoundType::ButtonPressed);
 }
 
 // [SECTION] Panels and screens
@@ -176,7 +177,20 @@ void LMR_MainMenu::Youtube() { engine::Application::OpenURL(LMRSettings::GetYout
 void LMR_MainMenu::Instagram() { engine::Application::OpenURL(LMRSettings::GetInstagramURL()); }
 
 void LMR_MainMenu::ShareGame() {
-  // NATIVE KIT SLOT: the share sheet.
+  nativekit::ShareSheet sheet = nativekit::ShareSheet::CreateInstance();
+  sheet.AddText(engine::Application::productName() + "\n Get this game now , It is awesome !");
+  // A platform without a store page of its own (none is set) shares the text alone.
+  if (std::optional<std::string> url = LMRSettings::GetRateUsURL()) sheet.AddURL(*url);
+  // The answer comes in a later frame, perhaps after the menu is gone: nothing of it is kept.
+  sheet.SetCompletionCallback([](nativekit::ShareSheetResult result) {
+    if (result != nativekit::ShareSheetResult::Done) return;
+    nativekit::AlertDialog thanks = nativekit::AlertDialog::CreateInstance();
+    thanks.SetTitle("Share Successfull");
+    thanks.SetMessage("Thank you for sharing our game.");
+    thanks.AddCancelButton("Ok");
+    thanks.Show();
+  });
+  sheet.Show();
 }
 
 // [SECTION] Privacy and progress

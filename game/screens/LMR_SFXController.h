@@ -53,7 +53,7 @@ class LMR_SFXController final : public engine::Component, public LMR_SoundPlayer
   // [SECTION] Music
   // GamePlayMusic restarts the level loop; MenusMusic starts the menu loop unless it
   // already plays since the last switch away (Initialized); other values do nothing.
-  void PlayMusicLoop(SoundType audioType);
+  void PlayMusicLoop(SoundType audioType) override;
   void CrossFadeMusicLoop(SoundType audioType) override;
   void PauseMusicLoop() override;
   void ResumMusicLoop() override;

@@ -70,6 +70,11 @@ TEST_F(MainMenuSceneTest, PlayStartsALevelAndBackFromThePlayerSelection) {
   EXPECT_FALSE(ui->PlayerSelection->activeSelf());
   EXPECT_TRUE(Shown("PlayGame"));
 
+  Click("OpenSettingsScreen");
+  EXPECT_TRUE(Shown("SettingsScreen"));
+  Click("DiscardSettings");
+  EXPECT_FALSE(Shown("SettingsScreen"));
+
   Click("OpenExitScreen");
   EXPECT_TRUE(Shown("ExitScreen"));
   Click("CloseExitScreen");
@@ -90,6 +95,9 @@ TEST_F(MainMenuSceneTest, MainMenuFromTheLevelLandsOnTheMenuScene) {
   Click("PlayGame");
   RunFor(4);
   Click("PauseButton");
+  Click("SettingsButton");
+  EXPECT_TRUE(Shown("SettingsScreen")) << "the level's pause dialog opens the same screen";
+  Click("SaveSettings");
   Click("ExitButton");
   Click("ExitYesButton");
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "MainMenu");

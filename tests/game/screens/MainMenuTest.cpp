@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +22,13 @@
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_GamePlay.h"
 #include "game/core/LMR_InterfaceController.h"
+#include "game/core/LMR_SoundPlayer.h"
 #include "game/core/QN_Wrapper.h"
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
 #include "game/screens/LMR_Demo.h"
 #include "game/screens/LMR_MainMenu.h"
+#include "engine/ui/UiTesting.h"
 #include "sdks/nativekit/NativeKit.h"
 
 using engine::GameObject;
@@ -58,6 +61,17 @@ struct RecordingWrapper final : QN_Wrapper {
     calls.push_back(call);
     return false;
   }
+};
+
+// The sound controller as the framework reaches it, recording what it is asked to play.
+struct RecordingSound final : LMR_SoundPlayer {
+  std::vector<std::string> calls;
+  void LoadDefaultVolumes() override { calls.push_back("LoadDefaultVolumes"); }
+  void PlayMusicLoop(SoundType t) override { calls.push_back("PlayMusicLoop " + EnumName(t)); }
+  void CrossFadeMusicLoop(SoundType t) override { calls.push_back("CrossFadeMusicLoop " + EnumName(t)); }
+  void PauseMusicLoop() override { calls.push_back("PauseMusicLoop"); }
+  void ResumMusicLoop() override { calls.push_back("ResumMusicLoop"); }
+  void PlaySingleSFX(SoundType t) override { calls.push_back("PlaySingleSFX " + EnumName(t)); }
 };
 
 // What the menu scene of these tests holds, found again after each load.
@@ -301,6 +315,73 @@ TEST_F(MainMenuTest, RateGameAndThePagesPerPlatform) {
   m.menu->OpenMoreGames();  // no page on UDP: nothing opened
   EXPECT_EQ(opener.Opened(3), (std::vector<std::string>{"https://amazon.example/rate", "https://play.example/dev",
                                                         "https://facebook.example/brand"}));
+}
+
+TEST_F(MainMenuTest, MenuMusicAtTheStartAndTheButtonSound) {
+  RecordingSound sound;
+  LMR_SoundPlayer::Register([&sound] { return &sound; });
+  MenuScene m = LoadMenu();
+  EXPECT_EQ(sound.calls, std::vector<std::string>{"PlayMusicLoop MenusMusic"});
+  const struct {
+    const char* what;
+    void (LMR_MainMenu::*press)();
+    bool clicks;
+  } buttons[] = {
+      {"OpenSettingsScreen", &LMR_MainMenu::OpenSettingsScreen, true},
+      {"CloseSettingsScreen", &LMR_MainMenu::CloseSettingsScreen, true},
+      {"OpenExitScreen", &LMR_MainMenu::OpenExitScreen, true},
+      {"CloseExitScreen", &LMR_MainMenu::CloseExitScreen, true},
+      {"OpenMoreGames", &LMR_MainMenu::OpenMoreGames, true},
+      {"RateGame", &LMR_MainMenu::RateGame, false},
+      {"PrivacyDialogue", &LMR_MainMenu::PrivacyDialogue, false},
+      {"ShareGame", &LMR_MainMenu::ShareGame, false},
+      {"PlayerSelection", &LMR_MainMenu::PlayerSelection, true},
+  };
+  LMRSettings::Instance().Platform = Platforms::UDP;  // no page to open, no review prompt
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.what);
+    sound.calls.clear();
+    (m.menu->*b.press)();
+    EXPECT_EQ(sound.calls.size(), b.clicks ? 1u : 0u);
+    if (b.clicks) {
+      EXPECT_EQ(sound.calls[0], "PlaySingleSFX ButtonPressed");
+    }
+  }
+  LMR_SoundPlayer::Unregister();
+  m.ui->StartMainMenu(Scenes::PlayerSelection);
+  m.menu->PlayGame();  // without a controller: nothing plays, the panel still switches
+  EXPECT_TRUE(m.gamePlay->activeSelf());
+}
+
+TEST_F(MainMenuTest, ShareGameThanksOnlyWhenSharingWasDone) {
+  LMRSettings::Instance().RateUs_Google = "https://play.example/app";
+  MenuScene m = LoadMenu();
+  for (auto [answer, thanked] : {std::pair{nativekit::ShareSheetResult::Done, true},
+                                 {nativekit::ShareSheetResult::Cancelled, false},
+                                 {nativekit::ShareSheetResult::Unknown, false}}) {
+    SCOPED_TRACE(thanked ? "done" : "not done");
+    nativekit::NativeKit::Settings().shareAnswer = answer;
+    m.menu->ShareGame();
+    harness->Step(3);
+    std::optional<nativekit::ShownDialog> shown = nativekit::NativeKit::Shown();
+    ASSERT_EQ(shown.has_value(), thanked);
+    if (thanked) {
+      EXPECT_EQ(shown->kind, "Alert");
+      EXPECT_EQ(shown->title, "Share Successfull");
+      EXPECT_EQ(shown->message, "Thank you for sharing our game.");
+      EXPECT_EQ(shown->buttonObjects.size(), 1u);
+      ASSERT_TRUE(engine::ui::ClickButton(shown->buttonObjects.front()));
+      harness->Step(2);
+      EXPECT_FALSE(nativekit::NativeKit::Shown());
+    }
+  }
+  std::vector<std::string> shared;
+  for (const sdks::Call& call : nativekit::NativeKit::Calls().Calls())
+    if (call.name == "ShareSheet.AddText" || call.name == "ShareSheet.AddURL") shared.push_back(call.args.at(0));
+  const std::string text = engine::Application::productName() + "\n Get this game now , It is awesome !";
+  EXPECT_EQ(shared.size(), 6u);
+  EXPECT_EQ(shared.at(0), text);
+  EXPECT_EQ(shared.at(1), "https://play.example/app");
 }
 
 TEST_F(MainMenuTest, PrivacyDialogueAsksTheWrapperAndNeedsOne) {
