@@ -34,8 +34,7 @@ engine::Delegate<> InitializeDelegate(LMR_MainMenu* self) {
 void LMR_MainMenu::OnCreate() {
   GameManager& gm = GameManager::Instance();
   gm.OnGameInitialized += InitializeDelegate(this);
-  subscribed_ = true;
-  gm.InitializeGame();  // raises the event: InitializeController runs now
+  gm.InitializeGame();  // raises the event: InitializeController runs (and unsubscribes) now
   InitializeAds();
   engine::Application::targetFrameRate = 60;
 }
@@ -50,19 +49,13 @@ void LMR_MainMenu::OnEnable() {
 }
 
 void LMR_MainMenu::OnStart() {
-  if (GameManager::Instance().IsSFXControllerAvailable()) LMR_SoundPlayer::Instance()->PlayMusicLoop(SoundType::MenusMusic);
+  if (GameManager::Instance().IsSFXControllerAvailable())
+    LMR_SoundPlayer::Instance()->PlayMusicLoop(SoundType::MenusMusic);
   AdsManager::SceneLoadEvent(EnumName(CurrentScene));
-}
-
-void LMR_MainMenu::OnDestroy() {
-  // The game manager outlives the menu: never leave it a delegate to a dead component.
-  if (subscribed_) GameManager::Instance().OnGameInitialized -= InitializeDelegate(this);
-  subscribed_ = false;
 }
 
 void LMR_MainMenu::InitializeController() {
   GameManager::Instance().OnGameInitialized -= InitializeDelegate(this);
-  subscribed_ = false;
 
   SetShown(SettingsScreen, false);
   SetShown(ExitScreen, false);

@@ -62,10 +62,7 @@ class LMR_MainMenu : public engine::Component {
   void OnCreate() override;
   void OnEnable() override;
   void OnStart() override;
-  void OnDestroy() override;
 
  private:
   void SwitchFromMainMenu(bool toGamePlay);
-
-  bool subscribed_ = false;  // InitializeController is still among OnGameInitialized's delegates
 };
