@@ -88,15 +88,14 @@ TEST(SplashScene, ShowsTheStudioLogoAndMovesOnToTheMainMenuWithoutABackend) {
   }
   engine::Screen::SetResolution(1280, 720);
 
-  // Offline the initializer keeps probing, and the splash moves on after 3 s all the same;
-  // the main menu is not in this build yet, so the load is refused and the splash stays.
+  // Offline the initializer keeps probing, and the splash moves on after 3 s all the same.
   h.RunSeconds(3.2);
   EXPECT_TRUE(h.log().Contains("Lumora: Could not connect to server."));
   EXPECT_EQ(GameManager::Instance().SessionStartScene, Scenes::SplashScreen);
-  // It leaves through the fade: the scene is asked for when the fade-out ends.
+  // It leaves through the fade: the menu scene opens when the fade-out ends.
   h.RunSeconds(1.3);
-  EXPECT_TRUE(h.log().Contains(engine::LogLevel::Error, "MainMenu"));
-  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "SplashScreen");
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "MainMenu");
+  EXPECT_NE(GameObject::Find("PlayGame"), nullptr) << "on the main menu";
 }
 
 // The stored volumes reach the mixer before anything plays, and the splash jingle plays
