@@ -4,6 +4,7 @@
 // asked AdsManager for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -266,16 +267,18 @@ class RecordingOpener {
     engine::Application::urlOpener = saved_;
     std::filesystem::remove_all(folder_);
   }
-  // The addresses opened so far, once `count` have arrived (or after two seconds).
+  // The addresses opened so far, once `count` have arrived (or after ten seconds), sorted:
+  // each opening is a process of its own, so they may finish in any order.
   std::vector<std::string> Opened(std::size_t count) const {
     std::vector<std::string> lines;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       lines.clear();
       std::ifstream in(folder_ / "opened.txt");
       for (std::string line; std::getline(in, line);) lines.push_back(line);
       if (lines.size() >= count) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::sort(lines.begin(), lines.end());
     return lines;
   }
 
@@ -313,8 +316,8 @@ TEST_F(MainMenuTest, RateGameAndThePagesPerPlatform) {
   EXPECT_TRUE(harness->log().Contains("OpenURL refused an address that is not a plain http or https URL"));
   s.Platform = Platforms::UDP;
   m.menu->OpenMoreGames();  // no page on UDP: nothing opened
-  EXPECT_EQ(opener.Opened(3), (std::vector<std::string>{"https://amazon.example/rate", "https://play.example/dev",
-                                                        "https://facebook.example/brand"}));
+  EXPECT_EQ(opener.Opened(3), (std::vector<std::string>{"https://amazon.example/rate", "https://facebook.example/brand",
+                                                        "https://play.example/dev"}));
 }
 
 TEST_F(MainMenuTest, MenuMusicAtTheStartAndTheButtonSound) {
