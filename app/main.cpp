@@ -29,6 +29,7 @@
 #include "game/core/LMRSettings.h"
 #include "game/gameplay/AutoPlayer.h"
 #include "game/gameplay/LevelDriver.h"
+#include "sdks/nativekit/NativeKit.h"
 
 namespace {
 
@@ -172,6 +173,13 @@ int main(int argc, char** argv) {
       .resourcesOverlay = opt.resources,
       .randomSeed = opt.seed,
   });
+  // Nobody is there to answer the kit's permission prompt or share sheet in a headless
+  // run, and the automatic player does not read them: they answer on their own.
+  if (opt.headless || opt.autoplay) {
+    nativekit::KitSettings& kit = nativekit::NativeKit::Settings();
+    kit.permissionAnswer = nativekit::NotificationPermissionStatus::Authorized;
+    kit.shareAnswer = nativekit::ShareSheetResult::Done;
+  }
   // A bad script stops the run before anything opens: a run that ignored it would not be
   // the run that was asked for.
   std::optional<boatgame::InputScript> script;

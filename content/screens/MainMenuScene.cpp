@@ -8,6 +8,7 @@
 
 #include "content/gameplay/GameplayContent.h"
 #include "content/lumora/GamePlayPanel.h"
+#include "content/screens/PlayerSelection.h"
 #include "content/screens/Sound.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -15,6 +16,7 @@
 #include "game/core/LMR_GamePlay.h"
 #include "game/core/LMR_InterfaceController.h"
 #include "game/screens/LMR_MainMenu.h"
+#include "game/screens/LMR_StoreManager.h"
 
 namespace content::screens {
 
@@ -146,9 +148,12 @@ void BuildMainMenu(GameObject* panel, LMR_MainMenu* menu) {
                                                    Sized(ButtonLook::Orange(), 56));
   engine::ui::LayOutByOrientation(store->gameObject(), storeLandscape, RectDef::At({0.5f, 0.5f}, {680, 140}, {0, -185}));
   store->onClick.AddListener([] {
-    // COIN STORE SLOT: LMR_StoreManager::Instance()->OpenStore(true) once the store lives;
-    // until then the press says the store is missing, as the demo component does.
-    engine::Log::Warning("StoreManager Instace not found !");
+    // The menu's store button stops time while the store is open; without a store the press
+    // says so, as the demo component does.
+    if (LMR_StoreManager* store = LMR_StoreManager::Instance())
+      store->OpenStore(true);
+    else
+      engine::Log::Warning("StoreManager Instace not found !");
   });
   ui.GameStore = store->gameObject();
 

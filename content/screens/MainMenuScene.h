@@ -13,8 +13,4 @@ namespace content::screens {
 // Builds the menu scene.
 void BuildMainMenuScene();
 
-// Fills the player-selection panel (an empty full-screen rectangle named
-// "PlayerSelection" under the menu canvas, hidden until the switcher shows it).
-void BuildPlayerSelectionPanel(engine::GameObject* panel);
-
 }  // namespace content::screens

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "game/core/GameManager.h"
+#include "game/screens/LMR_StoreManager.h"
 
 void LMR_Demo::UpdateScore(std::int32_t Score) { GameManager::Instance().UpdateScore(Score); }
 
@@ -10,7 +11,8 @@ void LMR_Demo::GameWin() { GameManager::Instance().GameWin(); }
 void LMR_Demo::GameLoose() { GameManager::Instance().GameLoose(); }
 
 void LMR_Demo::OpenStore() {
-  // COIN STORE SLOT: LMR_StoreManager::Instance()->OpenStore(false) when the store lives.
-  // The coin store is not part of this build yet, so there is never an instance.
-  engine::Log::Warning("StoreManager Instace not found !");
+  if (LMR_StoreManager* store = LMR_StoreManager::Instance())
+    store->OpenStore(false);
+  else
+    engine::Log::Warning("StoreManager Instace not found !");
 }
