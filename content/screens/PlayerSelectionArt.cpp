@@ -99,7 +99,7 @@ std::vector<Layer> Layers(Icon icon) {
               {[](float x, float y) {
                  // A chevron pointing up: two slanted bars.
                  const float a = std::abs(x - 128);
-                 return std::max(std::abs((y - 150) + a * 0.9f) - 20, a - 76);
+                 return std::max(std::abs((y - 110) - a * 0.9f) - 20, a - 76);
                },
                Rgb(255, 255, 255)}};
   }

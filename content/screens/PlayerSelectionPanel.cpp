@@ -152,12 +152,16 @@ void BuildPlayerSelectionPanel(GameObject* panel) {
   // Light rays behind the stage.
   Shape(t, "Glow", RectDef::At({0.5f, 0.5f}, {1100, 1100}, {0, 40}), Rgb(120, 190, 255, 40), 550);
 
-  engine::Text* title = engine::ui::CreateText(t, "Title", RectDef::At({0.5f, 1}, {900, 120}, {0, -50}),
-                                               "Choose Your Gunner", 84, Rgb(255, 230, 120));
+  // One line between the back button and the balance on either screen shape.
+  const RectDef titleLandscape = RectDef::At({0.5f, 1}, {900, 110}, {0, -35});
+  const RectDef titlePortrait = RectDef::At({0.5f, 1}, {960, 110}, {0, -190});
+  engine::Text* title =
+      engine::ui::CreateText(t, "Title", titleLandscape, "Choose Your Gunner", 84, Rgb(255, 230, 120));
   title->outlineWidth = 8;
   title->outlineColor = Rgb(120, 40, 10);
-  Orient(title->gameObject(), RectDef::At({0.5f, 1}, {900, 120}, {0, -50}),
-         RectDef::At({0.5f, 1}, {900, 120}, {0, -190}));
+  title->wrap = false;
+  title->bestFit = true;
+  Orient(title->gameObject(), titleLandscape, titlePortrait);
 
   const RectDef backRect = RectDef::At({0, 1}, {240, 100}, {40, -40});
   SelectionButton(t, "BackButton", "Back", Sized(ButtonLook::Orange(), 48), backRect, backRect, selection,
@@ -182,7 +186,7 @@ void BuildPlayerSelectionPanel(GameObject* panel) {
   });
 
   // The stage: the cards, one shown at a time, with the stamps over them.
-  const RectDef stageLandscape = RectDef::At({0.5f, 0.5f}, {500, 560}, {0, 60});
+  const RectDef stageLandscape = RectDef::At({0.5f, 0.5f}, {480, 540}, {0, 45});
   const RectDef stagePortrait = RectDef::At({0.5f, 0.5f}, {600, 680}, {0, 250});
   GameObject* stage = engine::ui::CreateObject(t, "Stage", stageLandscape);
   Orient(stage, stageLandscape, stagePortrait);
@@ -227,10 +231,10 @@ void BuildPlayerSelectionPanel(GameObject* panel) {
   // The arrows at the card's sides.
   const ButtonLook arrow = Sized(ButtonLook::Blue(), 80, 60);
   selection->PreviousPlayer =
-      SelectionButton(t, "SelectPrevious", "<", arrow, RectDef::At({0.5f, 0.5f}, {130, 130}, {-380, 60}),
+      SelectionButton(t, "SelectPrevious", "<", arrow, RectDef::At({0.5f, 0.5f}, {130, 130}, {-380, 45}),
                       RectDef::At({0.5f, 0.5f}, {120, 120}, {-420, 250}), selection, &LMR_PlayerSelection::SelectPrevious);
   selection->NextPlayer =
-      SelectionButton(t, "SelectNext", ">", arrow, RectDef::At({0.5f, 0.5f}, {130, 130}, {380, 60}),
+      SelectionButton(t, "SelectNext", ">", arrow, RectDef::At({0.5f, 0.5f}, {130, 130}, {380, 45}),
                       RectDef::At({0.5f, 0.5f}, {120, 120}, {420, 250}), selection, &LMR_PlayerSelection::SelectNext);
 
   // Choosing and buying share the place under the name: one shows at a time.

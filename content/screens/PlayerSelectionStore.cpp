@@ -82,7 +82,7 @@ void AddStoreManager() {
   auto* store = root->AddComponent<LMR_StoreManager>();
 
   engine::Image* dim = engine::ui::CreateModalPanel(root->transform(), "StorePanel", Rgb(5, 10, 25, 190));
-  const RectDef cardLandscape = RectDef::At({0.5f, 0.5f}, {1400, 800});
+  const RectDef cardLandscape = RectDef::At({0.5f, 0.5f}, {1400, 680});
   const RectDef cardPortrait = RectDef::At({0.5f, 0.5f}, {960, 1400});
   engine::Image* card = engine::ui::CreatePanel(dim->transform(), "Card", cardLandscape, Color::White(), 48);
   card->gradient = true;

@@ -1,0 +1,153 @@
+// The player-selection panel and the coin store as the menu scene holds them, driven by
+// clicks on their objects' names like the input scripts and the automatic player.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/screens/PlayerSelection.h"
+#include "engine/core/Time.h"
+#include "engine/headless/Harness.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UiBuild.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTesting.h"
+#include "game/core/GameManager.h"
+#include "game/core/LMRSettings.h"
+#include "game/core/LMR_InterfaceController.h"
+#include "game/core/SaveData.h"
+#include "game/screens/LMR_PlayerSelection.h"
+#include "game/screens/LMR_StoreManager.h"
+#include "sdks/nativekit/NativeKit.h"
+
+using engine::GameObject;
+using engine::ui::RectDef;
+
+namespace {
+
+class PlayerSelectionScreenTest : public ::testing::Test {
+ protected:
+  PlayerSelectionScreenTest() {
+    ResetFrameworkState();
+    harness = std::make_unique<engine::Harness>();
+    engine::UiSystem::Get();
+    GameManager::Instance().InitializeGame();
+    // The menu scene's switcher over a main-menu panel and the player selection.
+    auto* ui = GameObject::Create("Interface Controller")->AddComponent<LMR_InterfaceController>();
+    GameObject* canvas = engine::ui::CreateCanvas("Menu Canvas");
+    ui->MainMenu = engine::ui::CreateObject(canvas->transform(), "MainMenu", RectDef::Fill());
+    GameObject* panel = engine::ui::CreateObject(canvas->transform(), "PlayerSelection", RectDef::Fill());
+    panel->SetActive(false);
+    content::screens::BuildPlayerSelectionPanel(panel);
+    ui->PlayerSelection = panel;
+    selection = panel->GetComponent<LMR_PlayerSelection>();
+  }
+  ~PlayerSelectionScreenTest() override {
+    harness.reset();
+    ResetFrameworkState();
+  }
+  void Click(const char* name) {
+    ASSERT_TRUE(engine::ui::ClickButton(name)) << name;
+    harness->Step(2);
+  }
+  void OpenPanel() {
+    LMR_InterfaceController::Instance()->StartPlayerSelection();
+    harness->Step(2);
+  }
+
+  std::unique_ptr<engine::Harness> harness;
+  LMR_PlayerSelection* selection = nullptr;
+};
+
+TEST_F(PlayerSelectionScreenTest, CarouselCoversEveryUnlockTypeAndSizesTheRecord) {
+  ASSERT_GE(selection->Players.size(), 5u);
+  EXPECT_EQ(selection->Players[0].PurchaseType, ItemPurchaseTypes::None);
+  EXPECT_EQ(selection->Players[1].PurchaseType, ItemPurchaseTypes::VirtualItem) << "the second is bought with coins";
+  bool levelBased = false;
+  for (const auto& p : selection->Players) levelBased |= p.PurchaseType == ItemPurchaseTypes::LevelBased;
+  EXPECT_TRUE(levelBased);
+  OpenPanel();
+  EXPECT_EQ(SaveData::Instance->PlayersData.size(), selection->Players.size());
+  EXPECT_EQ(LMRSettings::GetTotalPlayers(), int(selection->Players.size()));
+}
+
+TEST_F(PlayerSelectionScreenTest, BuyChooseAndGoBackByClicks) {
+  SaveData::Instance->Coins = 1000;
+  OpenPanel();
+  EXPECT_EQ(GameObject::Find("CoinsAmount")->GetComponent<engine::Text>()->text(), "1000");
+  Click("SelectNext");
+  const int price = selection->Players[1].VirtualItemPrice;
+  Click("PurchasePlayer");
+  ASSERT_TRUE(nativekit::NativeKit::Shown());
+  EXPECT_EQ(nativekit::NativeKit::Shown()->title, "Player Unlocked");
+  Click("AlertButton:Ok");
+  Click("SelectPlayer");
+  EXPECT_EQ(GameManager::Instance().CurrentPlayer, 1);
+  EXPECT_EQ(SaveData::Instance->Coins, 1000 - price);
+
+  // The bought character survives a new load of the save file.
+  LMR_SaveSystem::LoadProgress();
+  EXPECT_TRUE(SaveData::Instance->PlayersData.at(1).isUnlocked);
+  EXPECT_EQ(SaveData::Instance->Coins, 1000 - price);
+
+  Click("BackButton");
+  EXPECT_TRUE(GameObject::Find("MainMenu"));
+  EXPECT_FALSE(GameObject::Find("SelectNext")) << "the panel is hidden";
+}
+
+TEST_F(PlayerSelectionScreenTest, TheCoinStoreSellsTheBulletsPackFromThePanel) {
+  SaveData::Instance->Coins = 400;
+  OpenPanel();
+  ASSERT_TRUE(LMR_StoreManager::Instance());
+  Click("StoreButton");
+  EXPECT_TRUE(GameObject::Find("StorePanel"));
+  EXPECT_EQ(GameObject::Find("Coins")->GetComponent<engine::Text>()->text(), "400");
+  Click((std::string("Item:") + content::screens::kBulletsItemIdentifier).c_str());
+  Click("AlertButton:Purchase");
+  EXPECT_TRUE(harness->log().Contains("One Hundred Bullets"));
+  Click("AlertButton:Ok");
+  EXPECT_LT(SaveData::Instance->Coins, 400);
+  Click("CloseStore");
+  EXPECT_FALSE(GameObject::Find("StorePanel"));
+
+  // A second menu build keeps the one store.
+  LMR_StoreManager* store = LMR_StoreManager::Instance();
+  content::screens::AddStoreManager();
+  harness->Step();
+  EXPECT_EQ(LMR_StoreManager::Instance(), store);
+  EXPECT_EQ(engine::FindObjectsOfType<LMR_StoreManager>(true).size(), 1u);
+}
+
+TEST_F(PlayerSelectionScreenTest, PanelFitsLandscapeAndPortraitScreens) {
+  SaveData::Instance->Coins = 10;
+  OpenPanel();
+  Click("SelectNext");  // a coin character: the price tag shows
+  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1080, 1920}, std::pair{1280, 720}, std::pair{720, 1280}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    engine::Screen::SetResolution(w, h);
+    harness->Step(2);
+    engine::UiSystem::Get().Layout();
+    std::vector<engine::Rect> boxes;
+    const char* names[] = {"Title",          "BackButton", "CoinBalance", "StoreButton", "Stage", "PlayerName",
+                           "SelectPrevious", "SelectNext", "PurchasePlayer", "ID1",       "ID5"};
+    for (const char* name : names) {
+      GameObject* o = GameObject::Find(name);
+      ASSERT_NE(o, nullptr) << name;
+      engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
+      EXPECT_GE(r.x, -0.5f) << name;
+      EXPECT_GE(r.y, -0.5f) << name;
+      EXPECT_LE(r.x + r.width, w + 0.5f) << name;
+      EXPECT_LE(r.y + r.height, h + 0.5f) << name;
+      boxes.push_back(r);
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const engine::Rect &a = boxes[i], &b = boxes[j];
+        const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        EXPECT_FALSE(overlap) << names[i] << " and " << names[j] << " overlap";
+      }
+  }
+}
+
+}  // namespace
