@@ -37,6 +37,7 @@ struct CountingWrapper final : QN_Wrapper {
   int hides = 0;
   bool IsInitialized() const override { return true; }
   void Initialize() override {}
+  void ShowConsentDialogue() override {}
   bool ShowInterstitial() override { return ++interstitials, true; }
   bool IsRewardedVideoAvailable() override { return false; }
   void ShowBanner() override {}
