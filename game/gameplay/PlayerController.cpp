@@ -48,6 +48,11 @@ void PlayerController::Restart() {
   }
   SetAnimBool("Death", false);
   SetAnimBool("Idle", true);
+  // A gunner killed while his rifle went down for a reload (still "Shoot" until the move
+  // is done) leaves "Reload" raised: the stopped reload no longer lowers it, and with a
+  // full magazine nothing else would, so he would stand in the reload pose for good.
+  SetAnimBool("Reload", false);
+  SetAnimBool("Shoot", false);
   StartRoutine(Cover());
   setRigidbodyState(true);
   setColliderState(false);

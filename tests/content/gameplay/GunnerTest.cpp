@@ -245,5 +245,27 @@ TEST_F(GunnerTest, OnlyTheShootingPoseCanDie) {
   HoldFire(false);
 }
 
+// Shot while his rifle goes down for a reload (still "Shoot" until the move to "Reload" is
+// done): the next level's restart ends the reload too, so he fires again instead of
+// standing in the reload pose with a full magazine, out of reach of fire and bullets.
+TEST_F(GunnerTest, ShotAsTheReloadBeginsFiresAgainAfterTheRestart) {
+  Build();
+  HoldFire(true);
+  ASSERT_TRUE(h().StepUntil([&] { return gunner->isReloading; }, 600));
+  ASSERT_TRUE(gunner->canDie) << "the move to the reload pose is under way";
+  gunner->Die();
+  ASSERT_FALSE(gunner->enabled());
+  RunGame(3);
+
+  gunner->Restart();
+  EXPECT_FALSE(anim().GetBool("Reload"));
+  EXPECT_FALSE(anim().GetBool("Shoot"));
+  int fired = bulletsBuilt;
+  RunGame(2);
+  EXPECT_GT(bulletsBuilt, fired) << "fire held fires again";
+  EXPECT_TRUE(InShoot());
+  HoldFire(false);
+}
+
 }  // namespace
 }  // namespace leveltest
