@@ -66,10 +66,16 @@ constexpr Vector3 kAimTargetOnHull{0, -0.12f, 1.3f};
 // tilted back by about as much, so the raised rifle points at the player's gunner.
 constexpr float kRifleTiltBack = 26;
 
-// The bullet: 90 m/s leaves a visible tracer and still reaches the gunner 5 m away in a frame or two.
+// The bullet: 45 m/s, a tracer the player can follow. It flies straight at where the
+// gunner's head was, and the player's boat moves on 4 m/s meanwhile: from astern a shot
+// still meets him, from abeam it may pass behind him the farther it flies (0.1 s at
+// 4.5 m). About one shot in five reaches a gunner who keeps firing; the automatic
+// player then needs one try for the early levels and two or three for levels 7 to 10
+// (boatgame-difficulty; the table is in game/gameplay/README.md). At 90 m/s nearly every
+// shot hit and levels 7 to 10 took the automatic player 5 to more than 20 tries.
 constexpr float kBulletMass = 0.05f;
 constexpr float kBulletRadius = 0.05f;
-constexpr float kBulletSpeed = 90;
+constexpr float kBulletSpeed = 45;
 constexpr float kRifleForce = kBulletMass * kBulletSpeed / 100.0f;  // impulse Force x 100
 constexpr float kShotVolume = 0.5f;
 

@@ -28,7 +28,10 @@ namespace {
 // [SECTION] Scene values
 
 constexpr float kCrosshairSize = 92;
-constexpr float kAimSpeed = 2.5f;     // the assist closes 2.5/s of the remaining distance
+// The assist closes 5/s of the remaining distance (the fastest setting): it settles on a
+// new nearest boat within half a second, so the assisted gunner keeps up with the later
+// levels' boats (with 2.5/s the first shots at each new boat went wide).
+constexpr float kAimSpeed = 5.0f;
 constexpr float kBandMin = 0.18f;     // manual aim band, fractions of the screen height
 constexpr float kBandMax = 0.86f;
 constexpr float kCameraFovDegrees = 60;  // the player camera's (World.cpp)

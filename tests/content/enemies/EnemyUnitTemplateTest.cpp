@@ -145,8 +145,10 @@ TEST_F(EnemyContentTest, EnemyBulletIsSmallFastAndSwept) {
   ASSERT_NE(rb, nullptr);
   EXPECT_EQ(rb->collisionDetection(), engine::CollisionDetectionMode::Continuous);
   EXPECT_FALSE(rb->useGravity());
-  // The launch impulse Force x 100 gives the muzzle speed.
-  EXPECT_GE(weapon->Force * 100 / rb->mass(), 60.0f);
+  // The launch impulse Force x 100 gives the muzzle speed: it crosses the 6 m of the
+  // firing band in a fifth of a second (slow enough to see, and to pass behind a gunner
+  // whose boat moves on, is the tuning's business: content/enemies/README.md).
+  EXPECT_GE(weapon->Force * 100 / rb->mass(), 30.0f);
 }
 
 // [SECTION] A unit in the game world
