@@ -28,8 +28,8 @@
 #include "game/core/GameManager.h"
 #include "game/core/SaveData.h"
 #include "game/gameplay/AutoPlayer.h"
-#include "game/gameplay/LevelDriver.h"
 #include "game/gameplay/GamePlay.h"
+#include "game/gameplay/LevelDriver.h"
 
 namespace {
 
