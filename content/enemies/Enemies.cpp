@@ -70,7 +70,7 @@ constexpr float kRifleTiltBack = 26;
 // gunner's head was, and the player's boat moves on 4 m/s meanwhile: from astern a shot
 // still meets him, from abeam it may pass behind him the farther it flies (0.1 s at
 // 4.5 m). About one shot in five reaches a gunner who keeps firing; the automatic
-// player then needs one try for the early levels and two or three for levels 7 to 10
+// player then needs one try for the early levels and one or two for levels 7 to 10
 // (boatgame-difficulty; the table is in game/gameplay/README.md). At 90 m/s nearly every
 // shot hit and levels 7 to 10 took the automatic player 5 to more than 20 tries.
 constexpr float kBulletMass = 0.05f;

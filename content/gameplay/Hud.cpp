@@ -30,7 +30,8 @@ namespace {
 constexpr float kCrosshairSize = 92;
 // The assist closes 5/s of the remaining distance (the fastest setting): it settles on a
 // new nearest boat within half a second, so the assisted gunner keeps up with the later
-// levels' boats (with 2.5/s the first shots at each new boat went wide).
+// levels' boats (at 2.5/s the automatic player won level 10 one try in four, at 5/s one
+// in two: the table in game/gameplay/README.md).
 constexpr float kAimSpeed = 5.0f;
 constexpr float kBandMin = 0.18f;     // manual aim band, fractions of the screen height
 constexpr float kBandMax = 0.86f;
