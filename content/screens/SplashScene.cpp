@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "content/screens/Notifications.h"
+#include "content/screens/Sound.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
-#include "content/screens/Sound.h"
 #include "engine/ui/UiBuild.h"
 #include "game/screens/LMR_Initializer.h"
 #include "game/screens/LMR_SplashScreen.h"
@@ -105,9 +106,10 @@ void BuildSplashScene() {
                          "I N T E R A C T I V E", 52, Rgb(250, 200, 80));
 
   // The framework's start-up: the sound controller (it survives the scene and plays the
-  // splash jingle), the splash (on to the main menu after its wait) and the initializer
-  // (the backend sync), each on a root object of its own.
+  // splash jingle), the reminder notification, the splash (on to the main menu after its
+  // wait) and the initializer (the backend sync), each on a root object of its own.
   AddSoundController();
+  AddNotificationManager();
   auto* splash = GameObject::Create("SplashScreen")->AddComponent<LMR_SplashScreen>();
   splash->NextScene = Scenes::MainMenu;
   splash->BrandLogo = picture;
