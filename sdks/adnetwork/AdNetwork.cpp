@@ -47,7 +47,6 @@ struct NetworkState {
   bool paused = false;
 
   Banner banner;
-  bool interstitialLoading = false;
   bool interstitialReady = false;
   std::uint64_t interstitialLoadId = 0;
   bool rewardedAvailable = false;
@@ -364,11 +363,9 @@ void AdNetwork::LoadInterstitial() {
   }
   // A loaded interstitial stays loaded; the answer is given again.
   const std::uint64_t id = ++s.interstitialLoadId;
-  s.interstitialLoading = !s.interstitialReady;
   Answers().AfterRealSeconds(s.interstitialReady ? 0 : s.settings.loadSeconds, [id] {
     NetworkState& st = State();
     if (id != st.interstitialLoadId) return;
-    st.interstitialLoading = false;
     if (!st.interstitialReady && !st.settings.interstitialFill) {
       st.events.onInterstitialLoadFailed.Invoke(NoFill());
       return;
