@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FrameworkFixture.h"
+#include "RecordingStandIns.h"
 #include "game/core/AdsManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/QN_Wrapper.h"
@@ -13,52 +14,6 @@
 #include "game/core/SharedUtils.h"
 
 namespace {
-
-struct RecordingWrapper final : QN_Wrapper {
-  std::vector<std::string> calls;
-  bool initialized = true;
-  bool houseVideoReady = false;
-  bool houseImageReady = false;
-  bool nativeVideoReady = false;
-  bool rewardedReady = false;
-
-  bool IsInitialized() const override { return initialized; }
-  void Initialize() override { calls.push_back("Initialize"); }
-  void ShowConsentDialogue() override { calls.push_back("ShowConsentDialogue"); }
-  bool ShowInterstitial() override { return Record("ShowInterstitial", true); }
-  bool IsRewardedVideoAvailable() override { return rewardedReady; }
-  void ShowBanner() override { calls.push_back("ShowBanner"); }
-  void HideBanner() override { calls.push_back("HideBanner"); }
-  void ShowCrosspromoVideo() override { calls.push_back("ShowCrosspromoVideo"); }
-  void HideCrosspromoVideo() override { calls.push_back("HideCrosspromoVideo"); }
-  bool ShowCrosspromoInterstitialVideo() override { return Record("HouseVideo", houseVideoReady); }
-  bool ShowCrosspromoInterstitial() override { return Record("HouseImage", houseImageReady); }
-  bool ShowCrosspromoNativeVideoAd() override { return Record("NativeVideo", nativeVideoReady); }
-  void ShowCrosspromoNativeAd() override { calls.push_back("NativeImage"); }
-  void SceneLoadEvent(const std::string& scene) override { calls.push_back("SceneLoad " + scene); }
-  void SceneLoadEvent(const std::string& scene, std::int32_t level) override {
-    calls.push_back("SceneLoad " + scene + " " + std::to_string(level));
-  }
-  void LevelStartEvent(std::int32_t level) override {
-    calls.push_back("LevelStart " + std::to_string(level));
-  }
-  void LevelWinEvent(std::int32_t level) override { calls.push_back("LevelWin " + std::to_string(level)); }
-  void LevelFailedEvent(std::int32_t level) override {
-    calls.push_back("LevelFailed " + std::to_string(level));
-  }
-
-  bool Record(const char* call, bool result) {
-    calls.push_back(call);
-    return result;
-  }
-  // The network interstitials asked for and the banner hides, without the house-ad tries.
-  std::vector<std::string> Shown() const {
-    std::vector<std::string> out;
-    for (const auto& c : calls)
-      if (c == "ShowInterstitial" || c == "HideBanner") out.push_back(c);
-    return out;
-  }
-};
 
 class AdsManagerTest : public FrameworkTest {
  protected:

@@ -31,49 +31,11 @@
 #include "game/screens/LMR_MainMenu.h"
 #include "engine/ui/UiTesting.h"
 #include "sdks/nativekit/NativeKit.h"
+#include "tests/game/core/RecordingStandIns.h"
 
 using engine::GameObject;
 
 namespace {
-
-struct RecordingWrapper final : QN_Wrapper {
-  std::vector<std::string> calls;
-
-  bool IsInitialized() const override { return true; }
-  void Initialize() override { calls.push_back("Initialize"); }
-  void ShowConsentDialogue() override { calls.push_back("ShowConsentDialogue"); }
-  bool ShowInterstitial() override { return Record("ShowInterstitial"); }
-  bool IsRewardedVideoAvailable() override { return false; }
-  void ShowBanner() override { calls.push_back("ShowBanner"); }
-  void HideBanner() override { calls.push_back("HideBanner"); }
-  void ShowCrosspromoVideo() override { calls.push_back("ShowCrosspromoVideo"); }
-  void HideCrosspromoVideo() override { calls.push_back("HideCrosspromoVideo"); }
-  bool ShowCrosspromoInterstitialVideo() override { return Record("HouseVideo"); }
-  bool ShowCrosspromoInterstitial() override { return Record("HouseImage"); }
-  bool ShowCrosspromoNativeVideoAd() override { return Record("NativeVideo"); }
-  void ShowCrosspromoNativeAd() override { calls.push_back("NativeImage"); }
-  void SceneLoadEvent(const std::string& scene) override { calls.push_back("SceneLoad " + scene); }
-  void SceneLoadEvent(const std::string& scene, std::int32_t) override { calls.push_back("SceneLoad " + scene); }
-  void LevelStartEvent(std::int32_t) override { calls.push_back("LevelStart"); }
-  void LevelWinEvent(std::int32_t) override { calls.push_back("LevelWin"); }
-  void LevelFailedEvent(std::int32_t) override { calls.push_back("LevelFailed"); }
-
-  bool Record(const char* call) {
-    calls.push_back(call);
-    return false;
-  }
-};
-
-// The sound controller as the framework reaches it, recording what it is asked to play.
-struct RecordingSound final : LMR_SoundPlayer {
-  std::vector<std::string> calls;
-  void LoadDefaultVolumes() override { calls.push_back("LoadDefaultVolumes"); }
-  void PlayMusicLoop(SoundType t) override { calls.push_back("PlayMusicLoop " + EnumName(t)); }
-  void CrossFadeMusicLoop(SoundType t) override { calls.push_back("CrossFadeMusicLoop " + EnumName(t)); }
-  void PauseMusicLoop() override { calls.push_back("PauseMusicLoop"); }
-  void ResumMusicLoop() override { calls.push_back("ResumMusicLoop"); }
-  void PlaySingleSFX(SoundType t) override { calls.push_back("PlaySingleSFX " + EnumName(t)); }
-};
 
 // What the menu scene of these tests holds, found again after each load.
 struct MenuScene {

@@ -24,36 +24,13 @@
 #include "game/screens/LMR_StoreManager.h"
 #include "sdks/nativekit/NativeKit.h"
 #include "tests/game/core/FrameworkFixture.h"
+#include "tests/game/core/RecordingStandIns.h"
 
 using engine::GameObject;
 using engine::ui::RectDef;
 using Player = LMR_PlayerSelection::PlayerAttributes;
 
 namespace {
-
-// Counts what the placement facade asks of the wrapper on the panel's openings.
-struct CountingWrapper final : QN_Wrapper {
-  int interstitials = 0;
-  int hides = 0;
-  bool IsInitialized() const override { return true; }
-  void Initialize() override {}
-  void ShowConsentDialogue() override {}
-  bool ShowInterstitial() override { return ++interstitials, true; }
-  bool IsRewardedVideoAvailable() override { return false; }
-  void ShowBanner() override {}
-  void HideBanner() override {}
-  void ShowCrosspromoVideo() override {}
-  void HideCrosspromoVideo() override { ++hides; }
-  bool ShowCrosspromoInterstitialVideo() override { return false; }
-  bool ShowCrosspromoInterstitial() override { return false; }
-  bool ShowCrosspromoNativeVideoAd() override { return false; }
-  void ShowCrosspromoNativeAd() override {}
-  void SceneLoadEvent(const std::string&) override {}
-  void SceneLoadEvent(const std::string&, std::int32_t) override {}
-  void LevelStartEvent(std::int32_t) override {}
-  void LevelWinEvent(std::int32_t) override {}
-  void LevelFailedEvent(std::int32_t) override {}
-};
 
 Player Free(const char* name) { return {name, {}, "", ItemPurchaseTypes::None, 0, 0}; }
 Player Bought(const char* name, int price) {
@@ -91,7 +68,7 @@ class ScreensWithDialogsTest : public FrameworkTest {
     return stored;
   }
 
-  CountingWrapper wrapper;
+  RecordingWrapper wrapper;
   GameObject* canvas = nullptr;
 };
 
@@ -150,10 +127,10 @@ TEST_F(PlayerSelectionTest, AdCounterThreeOffersThePlacementAtTheFirstFourthAndS
   Build({Free("A"), Free("B")});
   std::vector<int> offeredAt;
   for (int opening = 1; opening <= 7; ++opening) {
-    const int before = wrapper.interstitials;
+    const int before = wrapper.Count("ShowInterstitial");
     Open();
-    if (wrapper.interstitials > before) offeredAt.push_back(opening);
-    EXPECT_EQ(wrapper.hides, opening) << "the house video is hidden at every opening";
+    if (wrapper.Count("ShowInterstitial") > before) offeredAt.push_back(opening);
+    EXPECT_EQ(wrapper.Count("HideCrosspromoVideo"), opening) << "the house video is hidden at every opening";
     Close();
   }
   EXPECT_EQ(offeredAt, (std::vector<int>{1, 4, 7}));
@@ -162,14 +139,14 @@ TEST_F(PlayerSelectionTest, AdCounterThreeOffersThePlacementAtTheFirstFourthAndS
 TEST_F(PlayerSelectionTest, AdCounterOfOneOrLessOffersOnlyAtTheFirstOpening) {
   for (int counter : {1, 0}) {
     SCOPED_TRACE(counter);
-    wrapper.interstitials = 0;
+    wrapper.calls.clear();
     if (panel) engine::DestroyImmediate(panel);
     Build({Free("A")})->AdCounter = counter;
     for (int opening = 0; opening < 5; ++opening) {
       Open();
       Close();
     }
-    EXPECT_EQ(wrapper.interstitials, 1);
+    EXPECT_EQ(wrapper.Count("ShowInterstitial"), 1);
   }
 }
 
