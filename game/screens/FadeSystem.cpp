@@ -5,15 +5,12 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "game/core/SharedUtils.h"
+#include "game/core/Singleton.h"
 
 // [SECTION] Creation
 
 void FadeSystem::OnCreate() {
-  if (instance_ && instance_.Get() != this) {
-    engine::DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
+  if (!KeepSingleInstance(instance_, this)) return;
   const char* path = SharedUtils::GameOrientation == Orientation::Landscape  ? kLandscapeFader
                      : SharedUtils::GameOrientation == Orientation::Portrait ? kPortraitFader
                                                                              : nullptr;
@@ -25,7 +22,6 @@ void FadeSystem::OnCreate() {
   if (!fadeAnim)
     engine::Log::Warning(std::string("FadeSystem: no fader") + (path ? std::string(" at ") + path : std::string()) +
                          "; scenes and panels change without a fade");
-  engine::DontDestroyOnLoad(gameObject());
 }
 
 void FadeSystem::RegisterWithFramework() {

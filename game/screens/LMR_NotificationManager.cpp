@@ -5,6 +5,7 @@
 
 #include "engine/core/Platform.h"
 #include "game/core/SharedUtils.h"
+#include "game/core/Singleton.h"
 
 using nativekit::NotificationPermissionStatus;
 using nativekit::NotificationServices;
@@ -13,14 +14,7 @@ namespace {
 constexpr const char* kIdentifier = "notification-default";
 }  // namespace
 
-void LMR_NotificationManager::OnCreate() {
-  if (LMR_NotificationManager* live = Instance(); live && live != this) {
-    engine::DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
-  engine::DontDestroyOnLoad(gameObject());
-}
+void LMR_NotificationManager::OnCreate() { KeepSingleInstance(instance_, this); }
 
 void LMR_NotificationManager::InitNotificationManager() {
   NotificationServices::CancelAllScheduledNotifications();

@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
+#include "game/core/Singleton.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ void PlayFromStart(engine::AudioSource* source, engine::AudioClipPtr clip) {
 // [SECTION] Lifecycle
 
 void LMR_SFXController::OnCreate() {
-  if (LMR_SFXController* live = Instance(); live && live != this) {
-    // A scene that brings its own copy: the first controller stays the only one.
-    engine::DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
-  engine::DontDestroyOnLoad(gameObject());
+  if (!KeepSingleInstance(instance_, this)) return;
   LMR_SoundPlayer::Register([]() -> LMR_SoundPlayer* { return LMR_SFXController::Instance(); });
 }
 

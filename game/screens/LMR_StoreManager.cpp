@@ -6,6 +6,7 @@
 #include "game/core/LMRSettings.h"
 #include "game/core/SaveData.h"
 #include "game/core/SharedUtils.h"
+#include "game/core/Singleton.h"
 #include "game/screens/LMR_SFXController.h"
 #include "sdks/nativekit/NativeKit.h"
 
@@ -33,14 +34,7 @@ T* Part(engine::Button* button, std::string_view name) {
 
 // [SECTION] Lifecycle
 
-void LMR_StoreManager::OnCreate() {
-  if (LMR_StoreManager* live = Instance(); live && live != this) {
-    engine::DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
-  engine::DontDestroyOnLoad(gameObject());
-}
+void LMR_StoreManager::OnCreate() { KeepSingleInstance(instance_, this); }
 
 void LMR_StoreManager::OnStart() {
   if (!initialized_) Initialize();
