@@ -25,9 +25,35 @@ std::string ProjectTail() {
          " - Platform: " + EnumName(LMRSettings::GetPlatform());
 }
 
-bool TransportFailed(const WebRequest& request) {
-  if (request.result() == WebRequest::Result::Success) return false;
-  SharedUtils::ShowError_LMR(request.error());
+// The backend keeps its records by project id; without one there is nothing to ask for.
+bool HasProjectID() {
+  if (LMRSettings::GetProjectID() != -1) return true;
+  SharedUtils::ShowError_LMR("Project Id hasn't been assigned. Please sync this project !");
+  return false;
+}
+
+// The project's form to `path`: its id and signature, the game's version when asked
+// for, and its platform.
+std::shared_ptr<WebRequest> PostProjectForm(std::string_view path, bool withVersion) {
+  WebRequest::Fields fields{{"ProjectId", std::to_string(LMRSettings::GetProjectID())},
+                            {"Signature", LMRSettings::GetSignature()}};
+  if (withVersion) fields.emplace_back("Version", engine::Application::version());
+  fields.emplace_back("Platform", EnumName(LMRSettings::GetPlatform()));
+  return BackendService::Post(path, fields);
+}
+
+// True when the reply came through and carries none of the backend's error markers
+// (`failedIsValid`: the word "failed" is not one); otherwise logs the transport error or
+// `refusal` with the project tail.
+bool Accepted(const WebRequest& request, bool failedIsValid, std::string_view refusal) {
+  if (request.result() != WebRequest::Result::Success) {
+    SharedUtils::ShowError_LMR(request.error());
+    return false;
+  }
+  if (SharedUtils::HasError_LMR(request.text(), failedIsValid)) {
+    SharedUtils::ShowError_LMR(std::string(refusal) + ProjectTail());
+    return false;
+  }
   return true;
 }
 
@@ -109,24 +135,11 @@ engine::Routine LMR_Initializer::CheckInternetConnection(double waitTime) {
 // [SECTION] Project switches
 
 engine::Routine LMR_Initializer::FetchProjectData() {
-  if (LMRSettings::GetProjectID() == -1) {
-    SharedUtils::ShowError_LMR("Project Id hasn't been assigned. Please sync this project !");
-    co_return;
-  }
+  if (!HasProjectID()) co_return;
   // The request is released when the routine ends, on every path.
-  std::shared_ptr<WebRequest> request =
-      BackendService::Post(BackendService::FetchProjectPath, {
-                                                                 {"ProjectId", std::to_string(LMRSettings::GetProjectID())},
-                                                                 {"Signature", LMRSettings::GetSignature()},
-                                                                 {"Version", engine::Application::version()},
-                                                                 {"Platform", EnumName(LMRSettings::GetPlatform())},
-                                                             });
+  std::shared_ptr<WebRequest> request = PostProjectForm(BackendService::FetchProjectPath, true);
   co_await *request;
-  if (TransportFailed(*request)) co_return;
-  if (SharedUtils::HasError_LMR(request->text(), false)) {
-    SharedUtils::ShowError_LMR("Project record not synced to server" + ProjectTail());
-    co_return;
-  }
+  if (!Accepted(*request, false, "Project record not synced to server")) co_return;
   std::string why;
   std::optional<LMRVariables> vars = LMRVariables::FromJson(request->text(), why);
   if (!vars) {
@@ -146,23 +159,11 @@ engine::Routine LMR_Initializer::FetchProjectData() {
 // [SECTION] Ad placement table
 
 engine::Routine LMR_Initializer::FetchProjectPlacements() {
-  if (LMRSettings::GetProjectID() == -1) {
-    SharedUtils::ShowError_LMR("Project Id hasn't been assigned. Please sync this project !");
-    co_return;
-  }
-  std::shared_ptr<WebRequest> request =
-      BackendService::Post(BackendService::FetchAdPlacementsPath, {
-                                                                      {"ProjectId", std::to_string(LMRSettings::GetProjectID())},
-                                                                      {"Signature", LMRSettings::GetSignature()},
-                                                                      {"Platform", EnumName(LMRSettings::GetPlatform())},
-                                                                  });
+  if (!HasProjectID()) co_return;
+  std::shared_ptr<WebRequest> request = PostProjectForm(BackendService::FetchAdPlacementsPath, false);
   co_await *request;
-  if (TransportFailed(*request)) co_return;
   // A valid table names the placement LevelFailed: the "failed" marker is not a refusal here.
-  if (SharedUtils::HasError_LMR(request->text(), true)) {
-    SharedUtils::ShowError_LMR("Project ad placements were not synced to server" + ProjectTail());
-    co_return;
-  }
+  if (!Accepted(*request, true, "Project ad placements were not synced to server")) co_return;
   std::string why;
   std::optional<std::vector<AdPlacementsServer>> rows = JsonHelper::FromJson<AdPlacementsServer>(request->text(), &why);
   if (!rows) {
