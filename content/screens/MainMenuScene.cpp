@@ -10,6 +10,7 @@
 #include "content/lumora/GamePlayPanel.h"
 #include "content/screens/PlayerSelection.h"
 #include "content/screens/Sound.h"
+#include "content/screens/Widgets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/ui/UiBuild.h"
@@ -44,17 +45,6 @@ engine::Button* MenuButton(Transform* parent, const char* name, const char* labe
   return button;
 }
 
-ButtonLook Sized(ButtonLook look, float labelSize) {
-  look.labelSize = labelSize;
-  return look;
-}
-
-ButtonLook Round(ButtonLook look, float labelSize) {
-  look.labelSize = labelSize;
-  look.cornerRadius = 60;
-  return look;
-}
-
 ButtonLook Grey() {
   return {Rgb(200, 210, 225), Rgb(130, 145, 170), Rgb(60, 70, 95), 5, 28, true, engine::Color::White(), 40,
           Rgb(40, 50, 70, 230)};
@@ -77,34 +67,28 @@ GameObject* CreateDialog(Transform* parent, const char* name, const char* title,
 // The sky at dusk, the sun on the horizon, the sea with its bands of swell, two islands
 // and the gunner's boat: a picture of the game behind the menu, made of shapes.
 void BuildBackdrop(Transform* parent) {
-  engine::Image* sky = engine::ui::CreateImage(parent, "Sky", RectDef::Fill(), engine::Color::White());
+  engine::Image* sky = Shape(parent, "Sky", RectDef::Fill(), engine::Color::White());
   sky->gradient = true;
   sky->gradientTop = Rgb(40, 90, 170);
   sky->gradientBottom = Rgb(250, 170, 110);
-  sky->raycastTarget = false;
-  auto shape = [](Transform* p, const char* name, RectDef rect, engine::Color color, float radius) {
-    engine::Image* image = engine::ui::CreateImage(p, name, rect, color, radius);
-    image->raycastTarget = false;
-    return image;
-  };
-  shape(parent, "Sun", RectDef::At({0.72f, 0.36f}, {260, 260}), Rgb(255, 220, 140), 130);
+  Shape(parent, "Sun", RectDef::At({0.72f, 0.36f}, {260, 260}), Rgb(255, 220, 140), 130);
   // The sea fills the lower third; anchors stretch it across any screen shape.
   RectDef seaRect{{0, 0}, {1, 0.36f}, {0.5f, 0}, {0, 0}, {0, 0}};
-  engine::Image* sea = shape(parent, "Sea", seaRect, engine::Color::White(), 0);
+  engine::Image* sea = Shape(parent, "Sea", seaRect, engine::Color::White(), 0);
   sea->gradient = true;
   sea->gradientTop = Rgb(30, 120, 170);
   sea->gradientBottom = Rgb(10, 45, 95);
   for (int i = 0; i < 4; ++i) {
     float y = 0.30f - 0.075f * float(i);
     RectDef band{{0.08f + 0.05f * float(i % 2), y}, {0.92f - 0.04f * float(i), y}, {0.5f, 0.5f}, {0, 0}, {0, 10}};
-    shape(parent, "Swell", band, Rgb(255, 255, 255, 40), 5);
+    Shape(parent, "Swell", band, Rgb(255, 255, 255, 40), 5);
   }
-  shape(parent, "Island Left", RectDef::At({0.1f, 0.36f}, {420, 90}), Rgb(40, 110, 60), 45);
-  shape(parent, "Island Right", RectDef::At({0.9f, 0.36f}, {300, 70}), Rgb(55, 125, 70), 35);
-  engine::Image* hull = shape(parent, "Boat", RectDef::At({0.13f, 0.22f}, {330, 70}), Rgb(150, 60, 40), 30);
+  Shape(parent, "Island Left", RectDef::At({0.1f, 0.36f}, {420, 90}), Rgb(40, 110, 60), 45);
+  Shape(parent, "Island Right", RectDef::At({0.9f, 0.36f}, {300, 70}), Rgb(55, 125, 70), 35);
+  engine::Image* hull = Shape(parent, "Boat", RectDef::At({0.13f, 0.22f}, {330, 70}), Rgb(150, 60, 40), 30);
   hull->shadow = true;
-  shape(hull->transform(), "Cabin", RectDef::At({0.5f, 1}, {120, 60}, {-40, 24}), Rgb(240, 240, 235), 12);
-  shape(hull->transform(), "Gun", RectDef::At({0.5f, 1}, {140, 14}, {90, 34}), Rgb(50, 50, 60), 7);
+  Shape(hull->transform(), "Cabin", RectDef::At({0.5f, 1}, {120, 60}, {-40, 24}), Rgb(240, 240, 235), 12);
+  Shape(hull->transform(), "Gun", RectDef::At({0.5f, 1}, {140, 14}, {90, 34}), Rgb(50, 50, 60), 7);
 }
 
 GameObject* BuildTitle(Transform* parent) {
@@ -203,7 +187,7 @@ void BuildMainMenu(GameObject* panel, LMR_MainMenu* menu) {
       {"Instagram", "o", Rgb(240, 120, 200), Rgb(170, 60, 190), &LMR_MainMenu::Instagram, &ui.Instagram},
   };
   for (int i = 0; i < 3; ++i) {
-    ButtonLook look = Round(ButtonLook::Blue(), 60);
+    ButtonLook look = Sized(ButtonLook::Blue(), 60, 60);
     look.top = social[i].top;
     look.bottom = social[i].bottom;
     RectDef landscape = RectDef::At({1, 0.5f}, {120, 120}, {-100, 150 - 150 * float(i)});

@@ -7,6 +7,7 @@
 
 #include "content/screens/PlayerSelection.h"
 #include "content/screens/PlayerSelectionArt.h"
+#include "content/screens/Widgets.h"
 #include "engine/ui/UiBuild.h"
 #include "game/core/GameManager.h"
 #include "game/screens/LMR_PlayerSelection.h"
@@ -48,17 +49,6 @@ const Character kCharacters[] = {
     {"Admiral Kane", "Reach level 8 to unlock", ItemPurchaseTypes::LevelBased, 0, 8, Rgb(236, 120, 176),
      Rgb(250, 250, 250)},
 };
-
-engine::Image* Shape(Transform* parent, const char* name, const RectDef& rect, Color color, float radius = 0) {
-  engine::Image* image = engine::ui::CreateImage(parent, name, rect, color, radius);
-  image->raycastTarget = false;
-  return image;
-}
-
-void Orient(GameObject* widget, const RectDef& landscape, const RectDef& portrait) {
-  engine::ui::Place(widget, landscape);
-  engine::ui::LayOutByOrientation(widget, landscape, portrait);
-}
 
 // A character card: a framed portrait of the gunner in its colours on a sea at dusk.
 GameObject* BuildCard(Transform* stage, const Character& c) {
@@ -126,12 +116,6 @@ engine::Button* SelectionButton(Transform* parent, const char* name, const char*
     if (LMR_PlayerSelection* s = target.Get()) (s->*action)();
   });
   return button;
-}
-
-ButtonLook Sized(ButtonLook look, float labelSize, float radius = 28) {
-  look.labelSize = labelSize;
-  look.cornerRadius = radius;
-  return look;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "content/screens/PlayerSelection.h"
 #include "content/screens/PlayerSelectionArt.h"
+#include "content/screens/Widgets.h"
 #include "engine/ui/UiBuild.h"
 #include "game/screens/LMR_StoreManager.h"
 
@@ -37,11 +38,6 @@ const Item kItems[] = {
     {"Speed Boost", "Full throttle for one level", "speed_boost", 300, art::Icon::Boost},
 };
 
-void Orient(engine::GameObject* widget, const RectDef& landscape, const RectDef& portrait) {
-  engine::ui::Place(widget, landscape);
-  engine::ui::LayOutByOrientation(widget, landscape, portrait);
-}
-
 // An item card: a button whose children "Icon", "Name" and "Price" the store fills.
 engine::Button* ItemCard(Transform* parent, const Item& item, int index) {
   ButtonLook look = ButtonLook::Blue();
@@ -54,8 +50,7 @@ engine::Button* ItemCard(Transform* parent, const Item& item, int index) {
   engine::Button* card = engine::ui::CreateButton(parent, std::string("Item:") + item.identifier, landscape, "", look);
   Orient(card->gameObject(), landscape, portrait);
   Transform* t = card->transform();
-  engine::ui::CreateImage(t, "Icon", RectDef::At({0.5f, 1}, {170, 170}, {0, -30}), Color::White())->raycastTarget =
-      false;
+  Shape(t, "Icon", RectDef::At({0.5f, 1}, {170, 170}, {0, -30}), Color::White());
   engine::Text* name = engine::ui::CreateText(t, "Name", RectDef::At({0.5f, 0.5f}, {280, 70}, {0, -40}), "", 44,
                                               Rgb(30, 50, 90));
   name->outlineWidth = 0;
@@ -64,10 +59,8 @@ engine::Button* ItemCard(Transform* parent, const Item& item, int index) {
   engine::Image* tag = engine::ui::CreatePanel(t, "PriceTag", RectDef::At({0.5f, 0}, {220, 80}, {0, 30}),
                                                Rgb(245, 170, 40), 40);
   tag->raycastTarget = false;
-  engine::Image* coin = engine::ui::CreateImage(tag->transform(), "Coin", RectDef::At({0, 0.5f}, {64, 64}, {10, 0}),
-                                                Color::White());
-  coin->sprite = art::IconSprite(art::Icon::Coin);
-  coin->raycastTarget = false;
+  Shape(tag->transform(), "Coin", RectDef::At({0, 0.5f}, {64, 64}, {10, 0}), Color::White())->sprite =
+      art::IconSprite(art::Icon::Coin);
   // Named "Price" directly under the card, where the store looks for it.
   engine::Text* price = engine::ui::CreateText(t, "Price", RectDef::At({0.5f, 0}, {140, 80}, {30, 30}), "", 46);
   price->raycastTarget = false;
