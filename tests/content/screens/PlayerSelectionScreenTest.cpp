@@ -7,12 +7,8 @@
 
 #include "content/screens/PlayerSelection.h"
 #include "engine/core/Time.h"
-#include "engine/headless/Harness.h"
-#include "engine/render/Screen.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiRect.h"
-#include "engine/ui/UiSystem.h"
-#include "engine/ui/UiTesting.h"
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_InterfaceController.h"
@@ -20,19 +16,16 @@
 #include "game/screens/LMR_PlayerSelection.h"
 #include "game/screens/LMR_StoreManager.h"
 #include "sdks/nativekit/NativeKit.h"
+#include "tests/content/screens/ScreenContentFixture.h"
 
 using engine::GameObject;
 using engine::ui::RectDef;
 
 namespace {
 
-class PlayerSelectionScreenTest : public ::testing::Test {
+class PlayerSelectionScreenTest : public ScreenContentTest {
  protected:
   PlayerSelectionScreenTest() {
-    ResetFrameworkState();
-    harness = std::make_unique<engine::Harness>();
-    engine::UiSystem::Get();
-    GameManager::Instance().InitializeGame();
     // The menu scene's switcher over a main-menu panel and the player selection.
     auto* ui = GameObject::Create("Interface Controller")->AddComponent<LMR_InterfaceController>();
     GameObject* canvas = engine::ui::CreateCanvas("Menu Canvas");
@@ -43,20 +36,11 @@ class PlayerSelectionScreenTest : public ::testing::Test {
     ui->PlayerSelection = panel;
     selection = panel->GetComponent<LMR_PlayerSelection>();
   }
-  ~PlayerSelectionScreenTest() override {
-    harness.reset();
-    ResetFrameworkState();
-  }
-  void Click(const char* name) {
-    ASSERT_TRUE(engine::ui::ClickButton(name)) << name;
-    harness->Step(2);
-  }
   void OpenPanel() {
     LMR_InterfaceController::Instance()->StartPlayerSelection();
     harness->Step(2);
   }
 
-  std::unique_ptr<engine::Harness> harness;
   LMR_PlayerSelection* selection = nullptr;
 };
 
@@ -123,11 +107,9 @@ TEST_F(PlayerSelectionScreenTest, PanelFitsLandscapeAndPortraitScreens) {
   SaveData::Instance->Coins = 10;
   OpenPanel();
   Click("SelectNext");  // a coin character: the price tag shows
-  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1080, 1920}, std::pair{1280, 720}, std::pair{720, 1280}}) {
+  for (auto [w, h] : kScreenSizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    engine::Screen::SetResolution(w, h);
-    harness->Step(2);
-    engine::UiSystem::Get().Layout();
+    Resize(w, h);
     std::vector<engine::Rect> boxes;
     const char* names[] = {"Title",          "BackButton", "CoinBalance", "StoreButton", "Stage", "PlayerName",
                            "SelectPrevious", "SelectNext", "PurchasePlayer", "ID1",       "ID5"};
@@ -143,9 +125,7 @@ TEST_F(PlayerSelectionScreenTest, PanelFitsLandscapeAndPortraitScreens) {
     }
     for (std::size_t i = 0; i < boxes.size(); ++i)
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        const engine::Rect &a = boxes[i], &b = boxes[j];
-        const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-        EXPECT_FALSE(overlap) << names[i] << " and " << names[j] << " overlap";
+        EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << names[i] << " and " << names[j] << " overlap";
       }
   }
 }

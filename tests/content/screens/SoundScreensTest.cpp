@@ -10,33 +10,19 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
-#include "engine/headless/Harness.h"
-#include "engine/render/Screen.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiRect.h"
-#include "engine/ui/UiSystem.h"
-#include "engine/ui/UiTesting.h"
-#include "game/core/GameManager.h"
 #include "game/core/SaveData.h"
 #include "game/screens/LMR_SFXController.h"
+#include "tests/content/screens/ScreenContentFixture.h"
 
 using engine::GameObject;
 
 namespace {
 
-class SoundScreensTest : public ::testing::Test {
+class SoundScreensTest : public ScreenContentTest {
  protected:
-  SoundScreensTest() {
-    ResetFrameworkState();
-    harness = std::make_unique<engine::Harness>();
-    engine::AudioSystem::Get();
-    engine::UiSystem::Get();
-    GameManager::Instance().InitializeGame();
-  }
-  ~SoundScreensTest() override {
-    harness.reset();
-    ResetFrameworkState();
-  }
+  SoundScreensTest() { engine::AudioSystem::Get(); }
   float MixerLevel(const char* parameter) {
     float v = -1;
     engine::AudioSystem::Get().DefaultMixer()->GetFloat(parameter, v);
@@ -45,15 +31,10 @@ class SoundScreensTest : public ::testing::Test {
   std::string SaveFile() {
     return engine::ReadFile(harness->dataDir() / "SavedGame.json", engine::FileKind::SaveFile).value_or("");
   }
-  void Click(const char* name) {
-    ASSERT_TRUE(engine::ui::ClickButton(name)) << name;
-    harness->Step(2);
-  }
   engine::Slider* Slider(const char* name) {
     GameObject* o = GameObject::Find(name);
     return o ? o->GetComponent<engine::Slider>() : nullptr;
   }
-  std::unique_ptr<engine::Harness> harness;
 };
 
 // The clips are content: one for every effect, and two loops long and varied enough to be music.
@@ -165,11 +146,9 @@ TEST_F(SoundScreensTest, SettingsScreenFitsLandscapeAndPortraitScreens) {
   GameObject* canvas = engine::ui::CreateCanvas("Menu Canvas");
   GameObject* screen = content::screens::BuildAudioSettingsScreen(canvas);
   screen->SetActive(true);
-  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1080, 1920}, std::pair{1280, 720}, std::pair{720, 1280}}) {
+  for (auto [w, h] : kScreenSizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    engine::Screen::SetResolution(w, h);
-    harness->Step(2);
-    engine::UiSystem::Get().Layout();
+    Resize(w, h);
     std::vector<engine::Rect> boxes;
     for (const char* name : {"Title", "MusicSlider", "SFXSlider", "SaveSettings", "DiscardSettings", "MusicLabel",
                              "SFXLabel"}) {
@@ -184,9 +163,7 @@ TEST_F(SoundScreensTest, SettingsScreenFitsLandscapeAndPortraitScreens) {
     }
     for (std::size_t i = 0; i < boxes.size(); ++i)
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        const engine::Rect &a = boxes[i], &b = boxes[j];
-        const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-        EXPECT_FALSE(overlap) << "widgets " << i << " and " << j << " overlap";
+        EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << "widgets " << i << " and " << j << " overlap";
       }
   }
 }
