@@ -10,7 +10,8 @@
 namespace content {
 
 const std::array<SceneEntry, 5>& SceneTable() {
-  // The player selection scene lands later.
+  // The player selection is a panel of the menu scene (PlayerSelectionPanel.cpp): no scene
+  // is built at its index.
   static constexpr std::array<SceneEntry, 5> table{{
       {Scenes::SplashScreen, &screens::BuildSplashScene},
       {Scenes::MainMenu, &screens::BuildMainMenuScene},
