@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/ui/UiBuild.h"
+#include "sdks/common/KitSupport.h"
 
 namespace nativekit {
 
@@ -61,7 +61,6 @@ struct KitState {
   std::vector<Notification> pending;
   // Callers waiting for the permission prompt on screen (or queued) to be answered.
   std::vector<std::function<void(NotificationPermissionStatus)>> permissionWaiters;
-  bool callLogFailed = false;  // warned once that nativekit.jsonl cannot be written
 };
 
 KitState& State() {
@@ -69,55 +68,32 @@ KitState& State() {
   return state;
 }
 
-// Answers scheduled before a Reset belong to the process that is gone.
-std::uint64_t g_generation = 0;
-
 std::optional<std::filesystem::path> DataFolder() {
   if (!engine::Engine::HasCurrent()) return std::nullopt;
   return engine::Engine::Current().DataFolder();
 }
 
-// [SECTION] The record of calls
+// [SECTION] The record of calls, and answers in a later frame
 
-// One JSON object a line: {"call": name, "args": [...]}. Text that is not UTF-8 is
-// written with replacement characters rather than dropping the line.
-void AppendToCallLog(const sdks::Call& call) {
-  std::optional<std::filesystem::path> folder = DataFolder();
-  if (!folder) return;
-  Json line;
-  line["call"] = call.name;
-  line["args"] = call.args;
-  std::ofstream out(*folder / kCallLogFile, std::ios::app | std::ios::binary);
-  out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-  out.flush();
-  KitState& s = State();
-  if (!out && !s.callLogFailed) {
-    s.callLogFailed = true;
-    engine::Log::Warning("NativeKit: cannot append to " + (*folder / kCallLogFile).string());
-  }
+sdks::CallLog& CallLogFile() {
+  static sdks::CallLog log("NativeKit", kCallLogFile);
+  return log;
 }
 
 template <class... Args>
 void Record(std::string name, const Args&... args) {
   KitState& s = State();
   s.calls.Add(std::move(name), args...);
-  AppendToCallLog(s.calls.Calls().back());
+  CallLogFile().Append(s.calls.Calls().back());
 }
 
-// [SECTION] Answers in a later frame
-
-engine::Routine DeliverLater(std::uint64_t generation, std::function<void()> deliver) {
-  co_await engine::NextFrame();
-  if (generation == g_generation) deliver();
+// Answers scheduled before a Reset belong to the process that is gone.
+sdks::Answers& KitAnswers() {
+  static sdks::Answers answers("NativeKit");
+  return answers;
 }
 
-void Later(std::function<void()> deliver) {
-  if (!engine::Engine::HasCurrent()) {
-    engine::Log::Warning("NativeKit: no engine is running; an answer is dropped");
-    return;
-  }
-  engine::Engine::Current().StartRoutine(DeliverLater(g_generation, std::move(deliver)));
-}
+void Later(std::function<void()> deliver) { KitAnswers().NextFrame(std::move(deliver)); }
 
 // [SECTION] Dialogs on screen
 
@@ -575,7 +551,8 @@ void NativeKit::Reset() {
   if (engine::Engine::HasCurrent())
     if (engine::GameObject* root = s.shownRoot.Get()) engine::Destroy(root);
   s = KitState{};
-  ++g_generation;
+  CallLogFile().Reset();
+  KitAnswers().DropAll();
 }
 
 }  // namespace nativekit
