@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AutoPilot.h"
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -62,9 +63,11 @@ std::vector<LevelTries> PlaySeed(std::uint32_t seed, const Options& opt, std::FI
   {
     engine::Engine engine(engine::EngineDef{.virtualClock = true, .dataDir = data, .randomSeed = seed});
     content::RegisterAll();
-    engine.LoadSceneNow(static_cast<int>(Scenes::GamePlay));
+    // The start of boatgame --autoplay: the splash, then the main menu's Play plays the
+    // record's level.
+    engine.LoadSceneNow(static_cast<int>(Scenes::SplashScreen));
     GameManager::Instance().InitializeGame();
-    if (opt.firstLevel != 1) LevelDriver::StartLevel(opt.firstLevel);
+    SaveData::Instance->Level = opt.firstLevel;
 
     LevelTries current{.level = opt.firstLevel};
     bool done = false;
@@ -86,12 +89,7 @@ std::vector<LevelTries> PlaySeed(std::uint32_t seed, const Options& opt, std::FI
       // After a win the level flow advances the record itself (after its dialog delay).
       if (!out.back().won && SaveData::Instance) SaveData::Instance->Level = current.level;
     };
-    AutoPlayer* player = nullptr;
-    auto startPlayer = [&] {
-      player = engine::GameObject::Create("Automatic Player")->AddComponent<AutoPlayer>();
-      player->onResult = record;
-    };
-    startPlayer();
+    boatgame::AutoPilot::Start(record);
 
     // Each try may last `tryLimit` game seconds from the previous result.
     double tryStart = engine::Time::time;
@@ -114,12 +112,8 @@ std::vector<LevelTries> PlaySeed(std::uint32_t seed, const Options& opt, std::FI
           report.kills = level->deadCount;
         }
         record(report);
-        // A new try with a new player, which times it from its start.
-        engine::Destroy(player->gameObject());
-        if (!done) {
-          LevelDriver::StartLevel(current.level);
-          startPlayer();
-        }
+        // A new try: the level's player times it from the panel's restart.
+        if (!done) LevelDriver::StartLevel(current.level);
       }
     }
   }

@@ -1,8 +1,9 @@
 // boatgame: the game's executable. Parses the command line, boots the engine in a window
-// (or headless on the virtual clock), registers the game's content and opens straight
-// into a level on the game-play panel, which runs until the window closes, the game
-// quits or --seconds have passed. With --autoplay the automatic player plays (aim assist
-// on, fire held, the next level after a win, a new try after a loss) and each level's
+// (or headless on the virtual clock), registers the game's content and opens the splash
+// screen, which moves on to the main menu; the game runs until the window closes, the
+// game quits or --seconds have passed. With --autoplay the automatic player plays the
+// whole game (Play on the main menu, the levels, Next after a win, Retry after a loss,
+// now and then a visit to the player selection to buy a character) and each level's
 // result is printed on a line of its own.
 #include <CLI/CLI.hpp>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/AutoPilot.h"
 #include "app/InputScript.h"
 #include "app/RunStats.h"
 #include "content/Content.h"
@@ -27,8 +29,8 @@
 #include "engine/core/Time.h"
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
+#include "game/core/SaveData.h"
 #include "game/gameplay/AutoPlayer.h"
-#include "game/gameplay/LevelDriver.h"
 #include "sdks/nativekit/NativeKit.h"
 
 namespace {
@@ -50,24 +52,23 @@ struct Options {
   int level = 0;  // 0: the level of the progress record
 };
 
-// The game's content, every scene at its build index; until the menus land, the level
-// scene is the one that opens. -1 (with the error on stderr) when a scene is misplaced.
+// The game's content, every scene at its build index; the splash screen is the one that
+// opens. -1 (with the error on stderr) when a scene is misplaced.
 int RegisterScenes(engine::Engine& engine) {
   content::RegisterAll();
   if (std::string error = content::CheckSceneIndexes(engine.Scenes()); !error.empty()) {
     std::fprintf(stderr, "boatgame: the scenes are not at their build indexes: %s\n", error.c_str());
     return -1;
   }
-  return static_cast<int>(Scenes::GamePlay);
+  return static_cast<int>(Scenes::SplashScreen);
 }
 
-// The automatic player, in the opened scene: one line on stdout per level result.
+// The automatic player, across the run's scenes: one line on stdout per level result.
 void StartAutoPlayer() {
-  auto* player = engine::GameObject::Create("Automatic Player")->AddComponent<AutoPlayer>();
-  player->onResult = [](const LevelReport& report) {
+  boatgame::AutoPilot::Start([](const LevelReport& report) {
     std::printf("%s\n", report.Line().c_str());
     std::fflush(stdout);
-  };
+  });
 }
 
 // A data folder of its own for one run, removed with everything in it when the run ends.
@@ -219,11 +220,11 @@ int main(int argc, char** argv) {
   // values, and initialising loads the progress record (or writes SavedGame.json).
   GameManager::Instance().InitializeGame();
   // [END SECTION] Framework start
+  // --level N: the record's level becomes N (the splash saves it), and the main menu's
+  // Play starts it.
   if (opt.level > 0) {
-    if (!LevelDriver::StartLevel(opt.level)) {
-      std::fprintf(stderr, "boatgame: --level %d: the scene has no level flow\n", opt.level);
-      return 1;
-    }
+    SaveData::Instance->Level = opt.level;
+    SaveData::Instance->SubLevel = 0;
     engine::Log::Info("Starting at level " + std::to_string(opt.level));
   }
   if (opt.autoplay) StartAutoPlayer();

@@ -114,6 +114,8 @@ void SceneRegistry::Load(Engine& engine, int buildIndex) {
   engine.BeginBuild();
   if (entries_[buildIndex].builder) entries_[buildIndex].builder();
   engine.EndBuild();
+  // Every load, the first one's too, so a run's log shows the way it went.
+  Log::Info("Scene loaded: " + active_.name);
   activeSceneChanged.Invoke(previous, active_.name);
 }
 

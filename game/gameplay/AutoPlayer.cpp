@@ -16,7 +16,7 @@ std::string LevelReport::Line() const {
   return buf;
 }
 
-void AutoPlayer::OnStart() { BeginLevel(); }
+void AutoPlayer::OnEnable() { BeginLevel(); }
 
 void AutoPlayer::OnDisable() { LevelDriver::HoldFire(false); }
 
@@ -69,6 +69,11 @@ void AutoPlayer::OnUpdate() {
     return;
   }
   if (engine::Time::unscaledTime - dialogSince_ < nextPause) return;
+  if (advance) {
+    advance(last_);
+    dialogSince_ = engine::Time::unscaledTime + retryPause - nextPause;
+    return;
+  }
   LMR_GamePlay* flow = LevelDriver::Flow();
   if (flow && LMR_InterfaceController::Instance())
     flow->NextLevel();

@@ -33,7 +33,7 @@ foreach(seed RANGE ${FIRST_SEED} ${last_seed})
   file(REMOVE_RECURSE ${WORK}/seed-${seed})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-            ${BOATGAME} --headless --autoplay --seed ${seed} --seconds 70 --data-dir ${WORK}/seed-${seed}
+            ${BOATGAME} --headless --autoplay --seed ${seed} --seconds 100 --data-dir ${WORK}/seed-${seed}
     OUTPUT_VARIABLE played
     RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
