@@ -85,7 +85,11 @@ void BuildBackdrop(Transform* parent) {
   }
   Shape(parent, "Island Left", RectDef::At({0.1f, 0.36f}, {420, 90}), Rgb(40, 110, 60), 45);
   Shape(parent, "Island Right", RectDef::At({0.9f, 0.36f}, {300, 70}), Rgb(55, 125, 70), 35);
-  engine::Image* hull = Shape(parent, "Boat", RectDef::At({0.13f, 0.22f}, {330, 70}), Rgb(150, 60, 40), 30);
+  // Left of the buttons on a wide screen (its gun clear of the player selection's); under
+  // the social row on a tall one, where the button grid covers the middle of the sea.
+  const RectDef boatLandscape = RectDef::At({0.1f, 0.22f}, {330, 70});
+  engine::Image* hull = Shape(parent, "Boat", boatLandscape, Rgb(150, 60, 40), 30);
+  engine::ui::LayOutByOrientation(hull->gameObject(), boatLandscape, RectDef::At({0.5f, 0}, {330, 70}, {0, 30}));
   hull->shadow = true;
   Shape(hull->transform(), "Cabin", RectDef::At({0.5f, 1}, {120, 60}, {-40, 24}), Rgb(240, 240, 235), 12);
   Shape(hull->transform(), "Gun", RectDef::At({0.5f, 1}, {140, 14}, {90, 34}), Rgb(50, 50, 60), 7);

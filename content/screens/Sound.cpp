@@ -209,7 +209,8 @@ engine::GameObject* BuildAudioSettingsScreen(engine::GameObject* canvas) {
   // A wide card with the sliders beside their labels; on a tall screen a narrower,
   // taller card with each label above its slider and the buttons stacked.
   const RectDef cardLandscape = RectDef::At({0.5f, 0.5f}, {1100, 720});
-  engine::Image* card = engine::ui::CreatePanel(dim->transform(), "Card", cardLandscape, Rgb(30, 60, 110, 235));
+  // Opaque: the menu's bright title and buttons would show through a see-through card.
+  engine::Image* card = engine::ui::CreatePanel(dim->transform(), "Card", cardLandscape, Rgb(30, 60, 110));
   engine::ui::LayOutByOrientation(card->gameObject(), cardLandscape, RectDef::At({0.5f, 0.5f}, {900, 1150}));
   engine::Transform* t = card->transform();
   engine::ui::CreateText(t, "Title", RectDef::At({0.5f, 1}, {800, 110}, {0, -80}), "Audio Settings", 76);
@@ -223,16 +224,17 @@ engine::GameObject* BuildAudioSettingsScreen(engine::GameObject* canvas) {
     void (LMR_GameSettings::*onChange)();
   };
   const Row rows[] = {
-      {"Music", "MusicLabel", "MusicSlider", 90, 230, &LMR_GameSettings::MusicSlider, &LMR_GameSettings::SetMusicVolume},
-      {"Sound Effects", "SFXLabel", "SFXSlider", -60, 0, &LMR_GameSettings::SFXSlider, &LMR_GameSettings::SetSFXVolume},
+      {"Music", "MusicLabel", "MusicSlider", 120, 230, &LMR_GameSettings::MusicSlider, &LMR_GameSettings::SetMusicVolume},
+      {"Sound Effects", "SFXLabel", "SFXSlider", -20, 0, &LMR_GameSettings::SFXSlider, &LMR_GameSettings::SetSFXVolume},
   };
   engine::Ref<LMR_GameSettings> target(settings);
   for (const Row& row : rows) {
-    const RectDef labelLandscape = RectDef::At({0.5f, 0.5f}, {360, 80}, {-300, row.landscapeY});
+    // Wide enough for "Sound Effects" on one line.
+    const RectDef labelLandscape = RectDef::At({0.5f, 0.5f}, {440, 80}, {-300, row.landscapeY});
     engine::Text* label = engine::ui::CreateText(t, row.labelName, labelLandscape, row.label, 50);
     engine::ui::LayOutByOrientation(label->gameObject(), labelLandscape,
                                     RectDef::At({0.5f, 0.5f}, {700, 80}, {0, row.portraitY + 90}));
-    const RectDef sliderLandscape = RectDef::At({0.5f, 0.5f}, {560, 70}, {200, row.landscapeY});
+    const RectDef sliderLandscape = RectDef::At({0.5f, 0.5f}, {500, 70}, {230, row.landscapeY});
     engine::Slider* slider = engine::ui::CreateSlider(t, row.slider, sliderLandscape, 0, 1, 1);
     engine::ui::LayOutByOrientation(slider->gameObject(), sliderLandscape,
                                     RectDef::At({0.5f, 0.5f}, {700, 70}, {0, row.portraitY}));
@@ -255,7 +257,7 @@ engine::GameObject* BuildAudioSettingsScreen(engine::GameObject* canvas) {
       {"SaveSettings", "Save", ButtonLook::Green(), 200, -440, &LMR_GameSettings::SaveSettings},
   };
   for (const ButtonRow& b : buttons) {
-    const RectDef landscape = RectDef::At({0.5f, 0}, {340, 120}, {b.landscapeX, 110});
+    const RectDef landscape = RectDef::At({0.5f, 0}, {340, 120}, {b.landscapeX, 80});
     engine::Button* button = engine::ui::CreateButton(t, b.name, landscape, b.label, b.look);
     engine::ui::LayOutByOrientation(button->gameObject(), landscape,
                                     RectDef::At({0.5f, 0.5f}, {600, 120}, {0, b.portraitY}));
