@@ -68,6 +68,7 @@ std::vector<LevelTries> PlaySeed(std::uint32_t seed, const Options& opt, std::FI
     engine.LoadSceneNow(static_cast<int>(Scenes::SplashScreen));
     GameManager::Instance().InitializeGame();
     SaveData::Instance->Level = opt.firstLevel;
+    SaveData::Instance->SubLevel = 0;
 
     LevelTries current{.level = opt.firstLevel};
     bool done = false;
