@@ -6,6 +6,7 @@
 #include "content/lumora/GamePlayPanel.h"
 #include "content/screens/SplashScene.h"
 #include "content/screens/FadeContent.h"
+#include "game/mediation/ConsentDialogue.h"
 
 namespace content {
 
@@ -16,6 +17,7 @@ void RegisterAll() {
   gameplay::Register();
   screens::RegisterSplashPictures();
   screens::RegisterFades();
+  ConsentDialogue::RegisterTemplates();
   RegisterScenes();
 }
 

@@ -57,11 +57,29 @@ ButtonLook Decline() {
           Rgb(50, 60, 84, 230)};
 }
 
-// A flat text link: no plate, a blue label with no outline.
+// Anchored at the top centre of the card, `top` units down, hanging from its top edge.
+RectDef Below(float top, engine::Vector2 size) { return {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -top}, size}; }
+
+// Dark text on the card, without the outline and shadow of the screens' labels.
+engine::Text* CardText(engine::Transform* parent, const char* name, const RectDef& rect, const char* text, float size,
+                       engine::Color color, engine::FontStyle style) {
+  engine::Text* label = engine::ui::CreateText(parent, name, rect, text, size, color);
+  label->outlineWidth = 0;
+  label->shadow = false;
+  label->fontStyle = style;
+  return label;
+}
+
+// A flat text link: no plate, a blue label.
 engine::Button* CreateLink(engine::Transform* parent, const char* name, const RectDef& rect, const char* label) {
-  ButtonLook look{engine::Color{1, 1, 1, 0}, engine::Color{1, 1, 1, 0}, engine::Color{1, 1, 1, 0}, 0, 0, false, kLink,
-                  36, engine::Color{0, 0, 0, 0}};
-  return engine::ui::CreateButton(parent, name, rect, label, look);
+  const engine::Color clear{1, 1, 1, 0};
+  engine::Button* link = engine::ui::CreateButton(parent, name, rect, label,
+                                                  {clear, clear, clear, 0, 0, false, kLink, 36, clear});
+  if (engine::Text* text = link->gameObject()->GetComponentInChildren<engine::Text>()) {
+    text->outlineWidth = 0;
+    text->shadow = false;
+  }
+  return link;
 }
 
 void Bind(engine::Button* button, ConsentDialogue* dialog, void (ConsentDialogue::*action)()) {
@@ -71,58 +89,56 @@ void Bind(engine::Button* button, ConsentDialogue* dialog, void (ConsentDialogue
   });
 }
 
-// A dimmed screen with one card: title, a short explanation, the two page links, and
-// Decline / Accept side by side (stacked on a portrait screen, Accept on top).
+// Where the card's parts go, in canvas units from the card's top (buttons from its bottom).
+struct CardLayout {
+  engine::Vector2 card;
+  float titleTop, messageTop, messageHeight, messageSize, linksTop;
+};
+constexpr CardLayout kLandscape{{1240, 840}, 175, 270, 280, 36, 570};
+constexpr CardLayout kPortrait{{940, 1200}, 200, 310, 430, 40, 770};
+
+// A dimmed screen with one card: a badge, the title, a short explanation, the two page
+// links, and Decline / Accept side by side (stacked on a portrait screen, Accept on top).
 engine::GameObject* BuildDialog(bool portrait) {
+  const CardLayout& L = portrait ? kPortrait : kLandscape;
   engine::GameObject* root = engine::ui::CreateCanvas(
       portrait ? "Consent-Dialogue (Portrait)" : "Consent-Dialogue (Landscape)", kDialogSortingOrder);
   root->GetComponent<engine::Canvas>()->referenceResolution =
       portrait ? engine::Vector2{1080, 1920} : engine::Vector2{1920, 1080};
   auto* dialog = root->AddComponent<ConsentDialogue>();
 
-  engine::Image* dim = engine::ui::CreateModalPanel(root->transform(), "Dim", Rgb(8, 16, 32, 170));
-  const engine::Vector2 cardSize = portrait ? engine::Vector2{940, 1240} : engine::Vector2{1240, 800};
-  engine::Image* card = engine::ui::CreatePanel(dim->transform(), "Card", RectDef::At({0.5f, 0.5f}, cardSize),
-                                                Rgb(250, 251, 254), 40);
+  engine::Image* dim = engine::ui::CreateModalPanel(root->transform(), "Dim", Rgb(6, 12, 26, 200));
+  engine::Image* card =
+      engine::ui::CreatePanel(dim->transform(), "Card", RectDef::At({0.5f, 0.5f}, L.card), Rgb(250, 251, 254), 40);
   engine::Transform* t = card->transform();
-  const float width = cardSize.x - 120;
+  const float width = L.card.x - 120;
 
-  engine::Image* badge =
-      engine::ui::CreateImage(t, "Badge", RectDef::At({0.5f, 1}, {120, 120}, {0, portrait ? -60.0f : -50.0f}),
-                              Rgb(60, 140, 235), 60);
-  engine::Text* mark = engine::ui::CreateText(badge->transform(), "Mark", RectDef::Fill(), "i", 80);
-  mark->outlineWidth = 0;
-  mark->shadow = false;
-
-  engine::Text* title = engine::ui::CreateText(
-      t, "Title", RectDef::At({0.5f, 1}, {width, 90}, {0, portrait ? -240.0f : -215.0f}), "Your privacy", 64, kInk);
-  title->outlineWidth = 0;
-  title->shadow = false;
-
-  engine::Text* body = engine::ui::CreateText(
-      t, "Message",
-      RectDef::At({0.5f, 1}, {width, portrait ? 460.0f : 250.0f}, {0, portrait ? -300.0f : -270.0f}),
+  engine::Image* badge = engine::ui::CreateImage(t, "Badge", Below(50, {110, 110}), Rgb(60, 140, 235), 55);
+  CardText(badge->transform(), "Mark", RectDef::Fill(), "i", 76, engine::Color::White(), engine::FontStyle::Bold);
+  CardText(t, "Title", Below(L.titleTop, {width, 80}), "Your privacy", 62, kInk, engine::FontStyle::Bold);
+  engine::Text* body = CardText(
+      t, "Message", Below(L.messageTop, {width, L.messageHeight}),
       "We and our advertising partners use your device's advertising identifier to show you ads that "
       "suit you and to measure how they perform. Accept to allow personalised ads, or decline to see "
       "ads that are not personalised. You can change your choice at any time with Privacy in the main menu.",
-      portrait ? 40.0f : 36.0f, Rgb(70, 80, 100));
+      L.messageSize, Rgb(70, 80, 100), engine::FontStyle::Normal);
   body->alignment = engine::TextAnchor::UpperCenter;
-  body->outlineWidth = 0;
-  body->shadow = false;
+  body->lineSpacing = 1.15f;
 
-  const float linksY = portrait ? -800.0f : -545.0f;
-  Bind(CreateLink(t, "OpenPrivacyURL", RectDef::At({0.5f, 1}, {360, 70}, {-200, linksY}), "Privacy Policy"), dialog,
-       &ConsentDialogue::OpenPrivacyURL);
-  Bind(CreateLink(t, "OpenTermsofServiceURL", RectDef::At({0.5f, 1}, {360, 70}, {200, linksY}), "Terms of Service"),
+  Bind(CreateLink(t, "OpenPrivacyURL", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {-200, -L.linksTop}, {360, 64}},
+                  "Privacy Policy"),
+       dialog, &ConsentDialogue::OpenPrivacyURL);
+  Bind(CreateLink(t, "OpenTermsofServiceURL", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {200, -L.linksTop}, {360, 64}},
+                  "Terms of Service"),
        dialog, &ConsentDialogue::OpenTermsofServiceURL);
 
   RectDef accept, decline;
   if (portrait) {
-    accept = RectDef::At({0.5f, 0}, {width, 130}, {0, 230});
-    decline = RectDef::At({0.5f, 0}, {width, 110}, {0, 80});
+    accept = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 200}, {width, 130}};
+    decline = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {width, 110}};
   } else {
-    accept = RectDef::At({0.5f, 0}, {500, 130}, {280, 80});
-    decline = RectDef::At({0.5f, 0}, {500, 130}, {-280, 80});
+    accept = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {280, 55}, {500, 125}};
+    decline = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {-280, 55}, {500, 125}};
   }
   Bind(engine::ui::CreateButton(t, "CloseConsentDialogue", decline, "Decline", Decline()), dialog,
        &ConsentDialogue::CloseConsentDialogue);
@@ -146,6 +162,10 @@ void ConsentDialogue::AcceptConsentStatus() {
 void ConsentDialogue::CloseConsentDialogue() {
   if (QN_PrivacyConsent* privacy = _Privacy.Get()) privacy->HideConsent();
 }
+
+void ConsentDialogue::SetConsentComponent(QN_PrivacyConsent* privacy) { _Privacy = privacy; }
+
+QN_PrivacyConsent* ConsentDialogue::Privacy() const { return _Privacy.Get(); }
 
 void ConsentDialogue::OpenPrivacyURL() { Open(PrivacyPolicyURL(QNSettings::GetBrand())); }
 

@@ -17,8 +17,8 @@ class ConsentDialogue final : public engine::Component {
   void CloseConsentDialogue();
   void OpenPrivacyURL();
   void OpenTermsofServiceURL();
-  void SetConsentComponent(QN_PrivacyConsent* privacy) { _Privacy = privacy; }
-  QN_PrivacyConsent* Privacy() const { return _Privacy.Get(); }
+  void SetConsentComponent(QN_PrivacyConsent* privacy);
+  QN_PrivacyConsent* Privacy() const;  // the owner; null once it is gone
 
   // The brand's pages; nothing for a value that is not a brand.
   static std::optional<std::string_view> PrivacyPolicyURL(Brands brand);
