@@ -47,18 +47,19 @@ constexpr int kDialogSortingOrder = 900;  // above every screen, below the fader
 const engine::Color kInk = Rgb(34, 44, 66);
 const engine::Color kLink = Rgb(30, 105, 210);
 
-ButtonLook Sized(ButtonLook look, float labelSize) {
-  look.labelSize = labelSize;
-  return look;
-}
-
 ButtonLook Decline() {
   return {Rgb(214, 221, 233), Rgb(160, 172, 194), Rgb(88, 100, 124), 4, 26, true, engine::Color::White(), 44,
           Rgb(50, 60, 84, 230)};
 }
 
-// Anchored at the top centre of the card, `top` units down, hanging from its top edge.
-RectDef Below(float top, engine::Vector2 size) { return {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -top}, size}; }
+// Hanging from the card's top centre, `top` units down and `x` units to the side.
+RectDef Below(float top, engine::Vector2 size, float x = 0) {
+  return {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {x, -top}, size};
+}
+// Standing on the card's bottom centre, `bottom` units up and `x` units to the side.
+RectDef Above(float bottom, engine::Vector2 size, float x = 0) {
+  return {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {x, bottom}, size};
+}
 
 // Dark text on the card, without the outline and shadow of the screens' labels.
 engine::Text* CardText(engine::Transform* parent, const char* name, const RectDef& rect, const char* text, float size,
@@ -125,24 +126,18 @@ engine::GameObject* BuildDialog(bool portrait) {
   body->alignment = engine::TextAnchor::UpperCenter;
   body->lineSpacing = 1.15f;
 
-  Bind(CreateLink(t, "OpenPrivacyURL", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {-200, -L.linksTop}, {360, 64}},
-                  "Privacy Policy"),
-       dialog, &ConsentDialogue::OpenPrivacyURL);
-  Bind(CreateLink(t, "OpenTermsofServiceURL", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {200, -L.linksTop}, {360, 64}},
-                  "Terms of Service"),
-       dialog, &ConsentDialogue::OpenTermsofServiceURL);
+  Bind(CreateLink(t, "OpenPrivacyURL", Below(L.linksTop, {360, 64}, -200), "Privacy Policy"), dialog,
+       &ConsentDialogue::OpenPrivacyURL);
+  Bind(CreateLink(t, "OpenTermsofServiceURL", Below(L.linksTop, {360, 64}, 200), "Terms of Service"), dialog,
+       &ConsentDialogue::OpenTermsofServiceURL);
 
-  RectDef accept, decline;
-  if (portrait) {
-    accept = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 200}, {width, 130}};
-    decline = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {width, 110}};
-  } else {
-    accept = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {280, 55}, {500, 125}};
-    decline = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {-280, 55}, {500, 125}};
-  }
+  const RectDef accept = portrait ? Above(200, {width, 130}) : Above(55, {500, 125}, 280);
+  const RectDef decline = portrait ? Above(60, {width, 110}) : Above(55, {500, 125}, -280);
   Bind(engine::ui::CreateButton(t, "CloseConsentDialogue", decline, "Decline", Decline()), dialog,
        &ConsentDialogue::CloseConsentDialogue);
-  Bind(engine::ui::CreateButton(t, "AcceptConsentStatus", accept, "Accept", Sized(ButtonLook::Green(), 50)), dialog,
+  ButtonLook acceptLook = ButtonLook::Green();
+  acceptLook.labelSize = 50;
+  Bind(engine::ui::CreateButton(t, "AcceptConsentStatus", accept, "Accept", acceptLook), dialog,
        &ConsentDialogue::AcceptConsentStatus);
 
   // Hidden until the consent flow decides to show it.

@@ -26,18 +26,13 @@ std::string_view EEARegionStatusName(EEARegionStatus status) {
 }
 
 namespace {
-
 constexpr std::string_view kLookupError = "Region Status : Validate EEA region status via Google service error: ";
+}  // namespace
 
-// The lookup reply, read by member name.
-struct GoogleServiceResponse {
-  bool is_request_in_eea_or_unknown = false;
-  bool IsFromEEA() const { return is_request_in_eea_or_unknown; }
-};
+// [SECTION] Start and lookup
 
-// The reply as a record; nothing with no error for an empty or null reply (no object);
-// nothing with the reason in `error` for a reply that cannot be read.
-std::optional<GoogleServiceResponse> ReadResponse(const std::string& text, std::string& error) {
+std::optional<QN_PrivacyConsent::GoogleServiceResponse> QN_PrivacyConsent::ReadResponse(const std::string& text,
+                                                                                        std::string& error) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) {
@@ -56,10 +51,6 @@ std::optional<GoogleServiceResponse> ReadResponse(const std::string& text, std::
   }
   return GoogleServiceResponse{it->get<bool>()};
 }
-
-}  // namespace
-
-// [SECTION] Start and lookup
 
 void QN_PrivacyConsent::InitializePrivacy() {
   if (!PlayerPrefs::HasKey(kConsentKey)) PlayerPrefs::SetInt(kConsentKey, kNotAnswered);

@@ -6,8 +6,10 @@
 // dialog closes, or was not needed, it starts mediation through the wrapper once and has
 // the wrapper refresh its consent flag; later reopenings only refresh the flag.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
@@ -72,6 +74,14 @@ class QN_PrivacyConsent final : public engine::Component {
   ConsentDialogue* DialogComponent() const { return _consent.Get(); }
 
  private:
+  // The lookup reply, read by member name.
+  struct GoogleServiceResponse {
+    bool is_request_in_eea_or_unknown = false;
+    bool IsFromEEA() const { return is_request_in_eea_or_unknown; }
+  };
+  // The reply as a record; nothing and no error for an empty or null reply (no object);
+  // nothing with the reason in `error` for a reply that cannot be read.
+  static std::optional<GoogleServiceResponse> ReadResponse(const std::string& text, std::string& error);
   void LookupFailed(std::string_view why);
 
   engine::Ref<engine::GameObject> ConsentDialogue_;
