@@ -25,6 +25,7 @@
 #include "game/mediation/ConsentDialogue.h"
 #include "game/mediation/QN_PrivacyConsent.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/RecordingOpener.h"
 
 using engine::PlayerPrefs;
 using testsupport::HttpReply;
@@ -312,38 +313,6 @@ TEST_F(PrivacyConsentTest, AMissingDialogStillLetsTheAdsStart) {
   EXPECT_FLOAT_EQ(engine::Time::timeScale, 1.0f);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"StartMediation", "SetGDPRConsent:0"}));
 }
-
-// The opener is a program that appends its argument to a file: the real spawn path.
-class RecordingOpener {
- public:
-  RecordingOpener() : folder_(engine::MakeTempFolder()), saved_(engine::Application::urlOpener) {
-    std::filesystem::path script = folder_ / "opener";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder_ / "opened.txt").string() << "'\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    engine::Application::urlOpener = script.string();
-  }
-  ~RecordingOpener() {
-    engine::Application::urlOpener = saved_;
-    std::filesystem::remove_all(folder_);
-  }
-  // The addresses opened, sorted, once `count` have arrived (or after ten seconds).
-  std::vector<std::string> Opened(std::size_t count) const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 1000; ++i) {
-      lines.clear();
-      std::ifstream in(folder_ / "opened.txt");
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  }
-
- private:
-  std::filesystem::path folder_;
-  std::string saved_;
-};
 
 TEST_F(PrivacyConsentTest, TheLinksOpenTheBrandsPages) {
   for (int brand = 0; brand < 4; ++brand) {

@@ -32,6 +32,7 @@
 #include "engine/ui/UiTesting.h"
 #include "sdks/nativekit/NativeKit.h"
 #include "tests/game/core/RecordingStandIns.h"
+#include "tests/support/RecordingOpener.h"
 
 using engine::GameObject;
 
@@ -215,39 +216,6 @@ TEST_F(MainMenuTest, NextStartsPlayWhenTheMenuIsShown) {
   harness->Step();
   EXPECT_TRUE(m.mainMenu->activeSelf()) << "cleared: the menu stays";
 }
-
-// The opener is a program that appends its argument to a file: the real spawn path.
-class RecordingOpener {
- public:
-  RecordingOpener() : folder_(engine::MakeTempFolder()), saved_(engine::Application::urlOpener) {
-    std::filesystem::path script = folder_ / "opener";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder_ / "opened.txt").string() << "'\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    engine::Application::urlOpener = script.string();
-  }
-  ~RecordingOpener() {
-    engine::Application::urlOpener = saved_;
-    std::filesystem::remove_all(folder_);
-  }
-  // The addresses opened so far, once `count` have arrived (or after ten seconds), sorted:
-  // each opening is a process of its own, so they may finish in any order.
-  std::vector<std::string> Opened(std::size_t count) const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 1000; ++i) {
-      lines.clear();
-      std::ifstream in(folder_ / "opened.txt");
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  }
-
- private:
-  std::filesystem::path folder_;
-  std::string saved_;
-};
 
 TEST_F(MainMenuTest, RateGameAndThePagesPerPlatform) {
   RecordingOpener opener;
