@@ -1,6 +1,7 @@
 #include "app/RunStats.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,27 @@ std::string FormatRunSummary(const RunSummary& s) {
   return out;
 }
 
+std::string FormatFrameLog(std::span<const FrameRecord> frames) {
+  std::string out = "frame\tms\tmain_cpu_ms\tprocess_cpu_ms\tdraw_calls\tstate_changes\ttexture_upload_bytes\t"
+                    "mesh_upload_bytes\tobjects\n";
+  char buf[256];
+  for (const FrameRecord& f : frames) {
+    std::snprintf(buf, sizeof buf, "%ld\t%.3f\t%.3f\t%.3f\t%d\t%d\t%lld\t%lld\t%d\n", f.frame, f.ms, f.mainCpuMs,
+                  f.processCpuMs, f.drawCalls, f.stateChanges, static_cast<long long>(f.textureUploadBytes),
+                  static_cast<long long>(f.meshUploadBytes), f.objects);
+    out += buf;
+  }
+  return out;
+}
+
+namespace {
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
 double PeakResidentMiB() {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
@@ -49,18 +71,36 @@ RunStats::RunStats(std::function<double()> waitedSeconds) : waitedSeconds_(std::
 void RunStats::BeginFrame() {
   Clock::time_point now = Clock::now();
   double waited = Waited();
-  if (inFrame_)
-    frameSeconds_.push_back(
-        std::max(0.0, std::chrono::duration<double>(now - frameStart_).count() - (waited - waitedAtStart_)));
+  const double mainCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  if (inFrame_) {
+    const double seconds =
+        std::max(0.0, std::chrono::duration<double>(now - frameStart_).count() - (waited - waitedAtStart_));
+    frameSeconds_.push_back(seconds);
+    if (pendingOpen_) {
+      pending_.ms = seconds * 1000;
+      pending_.mainCpuMs = (mainCpu - mainCpuAtStart_) * 1000;
+      pending_.processCpuMs = (processCpu - processCpuAtStart_) * 1000;
+      log_.push_back(pending_);
+    }
+  }
+  pendingOpen_ = keepLog_;
+  pending_ = FrameRecord{.frame = engine::Time::frameCount};
   frameStart_ = now;
   waitedAtStart_ = waited;
+  mainCpuAtStart_ = mainCpu;
+  processCpuAtStart_ = processCpu;
   inFrame_ = true;
 }
 
 void RunStats::EndFrame() {
+  if (pendingOpen_ && engine::Engine::HasCurrent()) pending_.objects = engine::Engine::Current().ObjectCount();
   engine::RenderSystem* rs = engine::RenderSystem::Find();
   if (!rs || !rs->device()) return;
   engine::RenderCounters c = rs->device()->frameCounters();
+  pending_.drawCalls = c.drawCalls;
+  pending_.stateChanges = c.stateChanges;
+  pending_.textureUploadBytes = c.textureUploadBytes;
+  pending_.meshUploadBytes = c.meshUploadBytes;
   ++drawnFrames_;
   drawCalls_ += c.drawCalls;
   stateChanges_ += c.stateChanges;

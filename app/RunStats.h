@@ -40,6 +40,24 @@ std::string FormatRunSummary(const RunSummary& summary);
 // Peak resident memory of this process so far, in MiB (getrusage).
 double PeakResidentMiB();
 
+// One frame of the frame log (--frame-log): its own time, the CPU time it took on the main
+// thread and in the whole process (the renderer's worker threads included), what the
+// device did, and the live objects at its end (a jump is a spawn or a destruction).
+struct FrameRecord {
+  long frame = 0;
+  double ms = 0;
+  double mainCpuMs = 0;
+  double processCpuMs = 0;
+  int drawCalls = 0;
+  int stateChanges = 0;
+  std::int64_t textureUploadBytes = 0;
+  std::int64_t meshUploadBytes = 0;
+  int objects = 0;
+};
+
+// The frame log as text: a header line, then one tab-separated line per frame.
+std::string FormatFrameLog(std::span<const FrameRecord> frames);
+
 class RunStats final : public engine::EngineSystem {
  public:
   using Clock = std::chrono::steady_clock;
@@ -53,6 +71,10 @@ class RunStats final : public engine::EngineSystem {
   RunSummary Finish();
 
   std::span<const double> frameSeconds() const { return frameSeconds_; }
+  // Records every frame for the frame log from the next frame on (off by default: it
+  // counts the live objects each frame).
+  void KeepFrameLog() { keepLog_ = true; }
+  std::span<const FrameRecord> frameLog() const { return log_; }
 
  private:
   double Waited() const { return waitedSeconds_ ? waitedSeconds_() : 0.0; }
@@ -66,6 +88,11 @@ class RunStats final : public engine::EngineSystem {
   long drawnFrames_ = 0;
   std::int64_t drawCalls_ = 0, stateChanges_ = 0;
   int maxDrawCalls_ = 0;
+  bool keepLog_ = false;
+  std::vector<FrameRecord> log_;
+  FrameRecord pending_;  // the frame being recorded, closed by the next BeginFrame
+  bool pendingOpen_ = false;
+  double mainCpuAtStart_ = 0, processCpuAtStart_ = 0;
 };
 
 }  // namespace boatgame

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -48,6 +49,7 @@ struct Options {
   std::string screenshot;
   std::uint32_t seed = 0;
   bool stats = false;
+  std::string frameLog;
   int msaa = -1;  // -1: as the driver suits
   int level = 0;  // 0: the level of the progress record
 };
@@ -145,6 +147,9 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG file");
   cli.add_option("--seed", opt.seed, "Seed of the game's random numbers (0: seeded from the device)");
   cli.add_flag("--stats", opt.stats, "Print frames, frame times, draw calls and peak memory at the end");
+  cli.add_option("--frame-log", opt.frameLog,
+                 "Write one tab-separated line per frame (time, CPU, draw calls, uploads, live objects) to this "
+                 "file at the end; implies --stats");
   cli.add_option("--msaa", opt.msaa, "Multisampling samples of the window (default: none on a software renderer, 4 on hardware)")
       ->check(CLI::Range(0, 16));
   cli.add_option("--level", opt.level, "Start at this level (it becomes the progress record's level)")
@@ -206,7 +211,9 @@ int main(int argc, char** argv) {
   if (!opt.headless) {
     // The project's orientation decides the window's shape, as it does the device's.
     const bool portrait = LMRSettings::Instance().ProjectOrientation == Orientation::Portrait;
-    window = engine::OpenWindow(engine, engine::WindowDef{.portrait = portrait, .samples = opt.msaa});
+    // A screenshot needs the frames kept (read before each swap).
+    window = engine::OpenWindow(
+        engine, engine::WindowDef{.portrait = portrait, .samples = opt.msaa, .keepFrames = !opt.screenshot.empty()});
     if (!window) {
       std::fprintf(stderr, "boatgame: no window could be opened (see the log above); run with --headless\n");
       return 1;
@@ -231,13 +238,23 @@ int main(int argc, char** argv) {
   if (script) boatgame::InputScriptPlayer::Start(std::move(*script));
 
   boatgame::RunStats* stats = nullptr;
-  if (opt.stats)
+  if (opt.stats || !opt.frameLog.empty()) {
     stats = engine.AddSystem(std::make_unique<boatgame::RunStats>(
         [window] { return window ? window->pacingWaitSeconds() : 0.0; }));
+    if (!opt.frameLog.empty()) stats->KeepFrameLog();
+  }
   engine.Run(opt.seconds);
   if (stats) {
     std::fputs(boatgame::FormatRunSummary(stats->Finish()).c_str(), stdout);
     std::fflush(stdout);
+    if (!opt.frameLog.empty()) {
+      std::ofstream log(opt.frameLog, std::ios::binary);
+      log << boatgame::FormatFrameLog(stats->frameLog());
+      if (!log) {
+        std::fprintf(stderr, "boatgame: cannot write the frame log %s\n", opt.frameLog.c_str());
+        return 1;
+      }
+    }
   }
   engine::Log::Info("boatgame ran " + std::to_string(engine::Time::frameCount) + " frames");
   if (!opt.screenshot.empty()) {

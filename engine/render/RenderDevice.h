@@ -121,10 +121,13 @@ struct DrawList2D {
 
 // What a frame has cost a device since its BeginFrame: draw calls, and changes of drawing
 // state (program, vertex array, texture, framebuffer, viewport, and switches of blending,
-// depth and culling) that reached the driver.
+// depth and culling) that reached the driver, and the bytes of textures and meshes copied
+// to the GPU (pictures, glyphs added to an atlas, rewritten meshes such as the sea).
 struct RenderCounters {
   int drawCalls = 0;
   int stateChanges = 0;
+  std::int64_t textureUploadBytes = 0;
+  std::int64_t meshUploadBytes = 0;
 };
 
 class RenderDevice {

@@ -263,10 +263,27 @@ bool GlDevice::Compile(Program& p, const char* vs, const char* fs, const char* d
   return true;
 }
 
+void GlDevice::SetWindowSize(int width, int height) {
+  windowWidth_ = width;
+  windowHeight_ = height;
+}
+
 void GlDevice::EnsureTargets(int width, int height) {
-  if (width == width_ && height == height_ && resolveFbo_) return;
   width_ = width;
   height_ = height;
+  // Without multisampling a frame of the window's size needs nothing in between: it is
+  // drawn into the window's back buffer, which the swap shows.
+  direct_ = def_.samples <= 1 && def_.windowDepth && width == windowWidth_ && height == windowHeight_;
+  if (direct_) {
+    screenFbo_ = 0;
+    return;
+  }
+  if (width == targetWidth_ && height == targetHeight_ && resolveFbo_) {
+    screenFbo_ = msaaFbo_;
+    return;
+  }
+  targetWidth_ = width;
+  targetHeight_ = height;
   if (!resolveFbo_) {
     glGenFramebuffers(1, &resolveFbo_);
     glGenTextures(1, &resolveColor_);
@@ -306,6 +323,7 @@ void GlDevice::EnsureTargets(int width, int height) {
   } else {
     msaaFbo_ = resolveFbo_;
   }
+  screenFbo_ = msaaFbo_;
 }
 
 // [SECTION] Uploads
@@ -358,6 +376,7 @@ void GlDevice::BindMesh(const Mesh& mesh) {
     v.uv[1] = hasUv ? mesh.uvs[i].y : 0;
   }
   glBindBuffer(GL_ARRAY_BUFFER, copy->vbo);
+  counters_.meshUploadBytes += std::int64_t(scratch_.size());
   if (scratch_.size() > copy->capacity) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size()), scratch_.data(), GL_DYNAMIC_DRAW);
     copy->capacity = scratch_.size();
@@ -412,6 +431,7 @@ GLuint GlDevice::TextureId(const Texture* t) {
   size_t needed = size_t(t->width()) * t->height() * (r8 ? 1 : 4);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const void* data = t->pixels().size() >= needed && needed > 0 ? t->pixels().data() : nullptr;
+  if (data) counters_.textureUploadBytes += std::int64_t(needed);
   if (copy->width == t->width() && copy->height == t->height() && data)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, data);
   else
@@ -499,12 +519,24 @@ void GlDevice::BeginFrame(int width, int height) {
   counters_ = {};
   EnsureTargets(std::max(1, width), std::max(1, height));
   ForgetState();  // set-up and presenting bind behind the cache's back
-  BindFramebuffer(msaaFbo_);
+  screenCleared_ = false;  // by the first drawing into it
+}
+
+bool GlDevice::ClearScreen(const RenderView* view) {
+  if (screenCleared_) return false;
+  screenCleared_ = true;
+  BindFramebuffer(screenFbo_);
   SetViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);
-  SetDepth(true, true);
-  glClearColor(0.05f, 0.07f, 0.1f, 1);
+  SetDepth(true, true);  // clears write depth only with the mask on
+  const bool whole = view && view->x <= 0 && view->y <= 0 && view->x + view->width >= width_ &&
+                     view->y + view->height >= height_;
+  if (whole && view->clear == CameraClearFlags::SolidColor)
+    glClearColor(view->background.r, view->background.g, view->background.b, 1);
+  else
+    glClearColor(0.05f, 0.07f, 0.1f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return whole;
 }
 
 void GlDevice::BindTarget(const RenderView& view) {
@@ -513,33 +545,29 @@ void GlDevice::BindTarget(const RenderView& view) {
     auto* copy = static_cast<GlTextureCopy*>(view.target->gpu.get());
     BindFramebuffer(copy->fbo);
   } else {
-    BindFramebuffer(msaaFbo_);
+    BindFramebuffer(screenFbo_);
   }
 }
 
 void GlDevice::DrawView(const RenderView& view) {
   if (!ready_) return;
+  // The first view over the whole screen has its clear done by the frame's.
+  const bool cleared = !view.target && ClearScreen(&view);
   BindTarget(view);
   SetViewport(view.x, view.y, view.width, view.height);
-  glScissor(view.x, view.y, view.width, view.height);
-  glEnable(GL_SCISSOR_TEST);
-  SetDepth(true, true);  // clears write depth only with the mask on
-  const RenderSettings& rs = view.settings;
-  switch (view.clear) {
-    case CameraClearFlags::Sky:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClearFlags::SolidColor:
+  if (!cleared && view.clear != CameraClearFlags::Nothing) {
+    glScissor(view.x, view.y, view.width, view.height);
+    glEnable(GL_SCISSOR_TEST);
+    SetDepth(true, true);  // clears write depth only with the mask on
+    if (view.clear == CameraClearFlags::SolidColor) {
       glClearColor(view.background.r, view.background.g, view.background.b, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClearFlags::Depth:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClearFlags::Nothing:
-      break;
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);  // the sky is drawn after the opaque meshes
+    }
+    glDisable(GL_SCISSOR_TEST);
   }
-  glDisable(GL_SCISSOR_TEST);
+  const RenderSettings& rs = view.settings;
   SetBlend(false);
   const Matrix4 viewProj = view.projection * view.view;
   const Vector3 sunDir = SunDirection(view);
@@ -663,7 +691,8 @@ void GlDevice::DrawBatches(std::span<const DrawItem> items, const std::vector<in
 
 void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {
   if (!ready_ || list.indices.empty()) return;
-  BindFramebuffer(msaaFbo_);
+  ClearScreen(nullptr);
+  BindFramebuffer(screenFbo_);
   SetViewport(0, 0, width_, height_);
   SetDepth(false, false);
   SetCull(false);
@@ -699,7 +728,9 @@ void GlDevice::Draw2D(const DrawList2D& list, int width, int height) {
 }
 
 void GlDevice::Present(int windowWidth, int windowHeight) {
-  if (!ready_ || !resolveFbo_) return;
+  if (!ready_ || width_ == 0) return;
+  ClearScreen(nullptr);  // a frame that drew nothing shows the clear colour
+  if (direct_) return;  // drawn in the back buffer
   if (msaaFbo_ != resolveFbo_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
@@ -712,15 +743,16 @@ void GlDevice::Present(int windowWidth, int windowHeight) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-bool GlDevice::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
-  if (!ready_ || !resolveFbo_) return false;
-  width = width_;
-  height = height_;
+bool GlDevice::ReadWindow(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+  if (!ready_ || windowWidth_ <= 0 || windowHeight_ <= 0) return false;
+  width = windowWidth_;
+  height = windowHeight_;
   rgba.resize(size_t(width) * height * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  state_.framebuffer = ~0u;  // the draw binding changed with it
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the frame is opaque; UI blending leaves alpha behind
   return glGetError() == GL_NO_ERROR;
 }

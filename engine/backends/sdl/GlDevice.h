@@ -1,7 +1,9 @@
 #pragma once
-// The OpenGL 3.3 core drawing device (shaders also valid as GLSL ES 3.00). Frames are drawn
-// into an off-screen framebuffer (multisampled when asked), resolved into a colour texture and copied
-// to the window: the last frame stays readable for screenshots after the buffers swap.
+// The OpenGL 3.3 core drawing device (shaders also valid as GLSL ES 3.00). Without
+// multisampling, frames of the window's size are drawn straight into the window's back
+// buffer (it needs a depth buffer); multisampled frames, and frames of another size, are
+// drawn into an off-screen framebuffer, resolved and copied to the window. Either way the
+// frame is in the back buffer until the swap: read it (ReadWindow) before swapping.
 // Needs a current GL context (made by SdlBackend) for its whole life.
 #include <epoxy/gl.h>
 
@@ -50,6 +52,7 @@ class GlDevice final : public RenderDevice {
   struct Def {
     int samples = 4;  // multisampling of the frame (0 or 1: none)
     bool gles = false;  // compile the shaders as GLSL ES 3.00
+    bool windowDepth = true;  // the window's framebuffer has a depth buffer
   };
   explicit GlDevice(Def def);
   ~GlDevice() override;
@@ -66,12 +69,17 @@ class GlDevice final : public RenderDevice {
   RenderCounters frameCounters() const override { return counters_; }
   int samples() const { return def_.samples; }
 
-  // Resolves the frame and copies it to the window's framebuffer (of that size).
+  // The size of the window's framebuffer (drawable pixels).
+  void SetWindowSize(int width, int height);
+  // Finishes the frame in the window's back buffer: resolves and copies it there unless it
+  // was drawn there.
   void Present(int windowWidth, int windowHeight);
-  // The last presented frame, RGBA rows bottom to top.
-  bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
+  // The window's back buffer, RGBA rows bottom to top: the frame after Present, until the swap.
+  bool ReadWindow(std::vector<std::uint8_t>& rgba, int& width, int& height);
   int frameWidth() const { return width_; }
   int frameHeight() const { return height_; }
+  // This frame is drawn straight into the window (no off-screen framebuffer, no copy).
+  bool drawsIntoWindow() const { return direct_; }
 
   // Ties GPU copies to this device: a mesh or texture drawn by a later device re-uploads.
   std::uint64_t id() const { return id_; }
@@ -85,6 +93,9 @@ class GlDevice final : public RenderDevice {
   bool Compile(Program& p, const char* vs, const char* fs, const char* defines,
                std::initializer_list<const char*> uniforms);
   void EnsureTargets(int width, int height);
+  // Clears the screen's target once a frame, before the first drawing into it; true when
+  // `view` covers the whole screen, whose own clear that was.
+  bool ClearScreen(const RenderView* view);
   void BindMesh(const Mesh& mesh);
   GLuint TextureId(const Texture* t);
   void BindTarget(const RenderView& view);
@@ -134,7 +145,12 @@ class GlDevice final : public RenderDevice {
   GLuint white_ = 0;
   GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
   GLuint resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;
-  int width_ = 0, height_ = 0;
+  int width_ = 0, height_ = 0;  // the frame's
+  int targetWidth_ = 0, targetHeight_ = 0;  // the off-screen framebuffers'
+  int windowWidth_ = 0, windowHeight_ = 0;
+  bool direct_ = false;
+  GLuint screenFbo_ = 0;  // where this frame's screen is drawn: 0 is the window
+  bool screenCleared_ = false;
   std::vector<unsigned char> scratch_;  // interleaved vertices being uploaded (reused)
   struct State {
     GLuint program, vao, texture, framebuffer;

@@ -128,7 +128,9 @@ SdlBackend::SdlBackend(const WindowDef& def) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // frames are drawn off screen with their own depth
+  // Frames without multisampling are drawn straight into the window and need its depth
+  // buffer; multisampled ones are drawn off screen with their own.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, def.samples > 1 ? 0 : 24);
   int w = def.portrait ? def.height : def.width, h = def.portrait ? def.width : def.height;
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (def.resizable ? SDL_WINDOW_RESIZABLE : 0);
   window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -157,7 +159,9 @@ SdlBackend::SdlBackend(const WindowDef& def) {
   SDL_GL_SetSwapInterval(Application::targetFrameRate > 0 ? 0 : 1);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   int samples = def.samples >= 0 ? def.samples : DefaultMultisampling(renderer ? renderer : "");
-  device_ = std::make_unique<Device>(this, GlDevice::Def{.samples = samples, .gles = gles});
+  int depthBits = 0;
+  if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) != 0) depthBits = 0;
+  device_ = std::make_unique<Device>(this, GlDevice::Def{.samples = samples, .gles = gles, .windowDepth = depthBits >= 16});
   if (!device_->gl.IsReady()) {
     error_ = "The OpenGL renderer cannot start: " + device_->gl.error();
     Log::Error(error_);
@@ -173,6 +177,7 @@ SdlBackend::SdlBackend(const WindowDef& def) {
     audio_ = audio.get();
     AudioSystem::Get().UseDevice(std::move(audio));
   }
+  keepFrames_ = def.keepFrames;
   open_ = true;
   Log::Info(std::string("Window open: ") + SDL_GetCurrentVideoDriver() + ", " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
@@ -219,6 +224,7 @@ void SdlBackend::SyncScreenSize() {
   if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
   drawableW_ = std::max(1, w);
   drawableH_ = std::max(1, h);
+  if (device_) device_->gl.SetWindowSize(drawableW_, drawableH_);
   RenderSystem& rs = RenderSystem::Get();
   if (rs.screenWidth() != drawableW_ || rs.screenHeight() != drawableH_) rs.SetScreenSize(drawableW_, drawableH_);
 }
@@ -363,6 +369,8 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
 void SdlBackend::EndFrame() {
   if (!open_) return;
   device_->gl.Present(drawableW_, drawableH_);
+  // After the swap the back buffer's contents are undefined: a kept frame is read before.
+  if (keepFrames_) lastFrameRead_ = device_->gl.ReadWindow(lastFrame_, lastFrameW_, lastFrameH_);
   SDL_GL_SwapWindow(window_);
   ++framesPresented_;
   int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;
@@ -378,15 +386,22 @@ void SdlBackend::EndFrame() {
 int SdlBackend::samples() const { return device_ ? device_->gl.samples() : 0; }
 
 bool SdlBackend::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
-  if (!open_ || framesPresented_ == 0) return false;
-  return device_->gl.ReadFrame(rgba, width, height);
+  if (!keepFrames_) {
+    Log::Error("The window keeps no frames to read: open it with WindowDef::keepFrames");
+    return false;
+  }
+  if (!open_ || framesPresented_ == 0 || !lastFrameRead_) return false;
+  rgba = lastFrame_;
+  width = lastFrameW_;
+  height = lastFrameH_;
+  return true;
 }
 
 bool SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
   std::vector<std::uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadFrame(rgba, w, h)) {
-    Log::Error("Screenshot: no frame has been drawn yet");
+    if (keepFrames_) Log::Error("Screenshot: no frame has been drawn yet");
     return false;
   }
   stbi_flip_vertically_on_write(1);  // GL rows run bottom to top

@@ -13,7 +13,8 @@
 //   - multisampling as asked, else none on a software rasteriser and 4x on hardware;
 //   - pacing to Application::targetFrameRate (-1: vsync where the driver has it, at
 //     most 60 frames a second);
-//   - a PNG screenshot of the last frame (SaveScreenshot);
+//   - a PNG screenshot of the last frame (SaveScreenshot) when the window keeps its frames
+//     (WindowDef::keepFrames: each frame is read from the back buffer before the swap);
 //   - the SDL audio output as the audio system's device while the window is open
 //     (WindowDef::audio), the null device when no output can be opened (one warning).
 // Does not support (each logs one warning when used or met): gamepads and joysticks,
@@ -46,6 +47,9 @@ struct WindowDef {
   bool resizable = true;
   int samples = -1;  // multisampling; -1: as the driver suits (DefaultMultisampling)
   bool audio = true;  // open the SDL audio output with the window
+  // Keep a copy of each presented frame for ReadFrame and SaveScreenshot: a read of the
+  // whole frame before each swap, so only for screenshots and tests.
+  bool keepFrames = false;
 };
 
 class SdlBackend final : public EngineSystem {
@@ -60,9 +64,10 @@ class SdlBackend final : public EngineSystem {
 
   void EndFrame() override;  // presents the frame, then waits for the next one's time
 
-  // The last presented frame, RGBA rows bottom to top; false before the first frame.
+  // The last presented frame, RGBA rows bottom to top; false before the first frame and
+  // (logged) when the window keeps no frames.
   bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
-  // Writes the last presented frame as a PNG; false (logged) on failure.
+  // Writes the last presented frame as a PNG; false (logged) on failure or without keepFrames.
   bool SaveScreenshot(const std::filesystem::path& file);
   long framesPresented() const { return framesPresented_; }
   // Multisampling the frames are drawn with (0: none).
@@ -99,6 +104,10 @@ class SdlBackend final : public EngineSystem {
   double nextFrame_ = 0;
   double pacingWait_ = 0;
   long framesPresented_ = 0;
+  bool keepFrames_ = false;
+  std::vector<std::uint8_t> lastFrame_;  // the kept frame, rows bottom to top
+  int lastFrameW_ = 0, lastFrameH_ = 0;
+  bool lastFrameRead_ = false;
   std::uint32_t warned_ = 0;
 };
 

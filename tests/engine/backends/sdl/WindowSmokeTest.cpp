@@ -143,7 +143,9 @@ class WindowTest : public ::testing::TestWithParam<Driver> {
   }
   void TearDown() override { h.reset(); }
 
-  void Open(const WindowDef& def = {}) {
+  // The window keeps its frames, so tests can read them.
+  void Open(WindowDef def = {}) {
+    def.keepFrames = true;
     window = OpenWindow(h->engine(), def);
     ASSERT_NE(window, nullptr) << "no window could be opened (see the log)";
     h->engine().LoadSceneNow(boatgame::RegisterSmokeScene());
@@ -387,7 +389,7 @@ void BuildCountedScene(int boxes, CameraClearFlags clear, std::vector<std::share
 }
 
 TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
-  window = OpenWindow(h->engine(), WindowDef{});
+  window = OpenWindow(h->engine(), WindowDef{.keepFrames = true});
   ASSERT_NE(window, nullptr);
   RenderDevice* device = RenderSystem::Get().device();
   ASSERT_NE(device, nullptr);
@@ -427,7 +429,7 @@ TEST_P(WindowTest, TheDeviceCountsItsDrawCallsAndSkipsRepeatedState) {
 }
 
 TEST_P(WindowTest, InstancedBoxesOfTwoMaterialsAreEachDrawnWhereTheirOwnMatrixPutsThem) {
-  window = OpenWindow(h->engine(), WindowDef{});
+  window = OpenWindow(h->engine(), WindowDef{.keepFrames = true});
   ASSERT_NE(window, nullptr);
   auto red = Material::Create({0.9f, 0.1f, 0.1f, 1}), blue = Material::Create({0.1f, 0.1f, 0.9f, 1});
   // Both ways round, so the batches' order differs from the materials' order in memory once.
