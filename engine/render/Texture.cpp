@@ -55,6 +55,38 @@ void Texture::SetPixels(const std::uint8_t* rgba, int width, int height, int str
   MarkChanged();
 }
 
+void Texture::MarkChanged() {
+  wholeVersion_ = ++version_;
+  rowChangeCount_ = 0;
+}
+
+void Texture::MarkRowsChanged(int first, int count) {
+  const int begin = std::clamp(first, 0, height_), end = std::clamp(first + std::max(0, count), begin, height_);
+  ++version_;
+  if (rowChangeCount_ == int(rowChanges_.size())) {
+    std::move(rowChanges_.begin() + 1, rowChanges_.end(), rowChanges_.begin());
+    --rowChangeCount_;
+  }
+  rowChanges_[size_t(rowChangeCount_++)] = {version_, begin, end};
+}
+
+bool Texture::ChangedRowsSince(std::uint64_t version, int& first, int& end) const {
+  first = end = 0;
+  if (version >= version_) return true;
+  if (version < wholeVersion_) return false;
+  // Every change after `version` must still be remembered: the oldest kept follows it.
+  if (rowChangeCount_ == 0 || rowChanges_[0].version > version + 1) return false;
+  first = height_;
+  for (int i = 0; i < rowChangeCount_; ++i) {
+    const RowChange& c = rowChanges_[size_t(i)];
+    if (c.version <= version) continue;
+    first = std::min(first, c.first);
+    end = std::max(end, c.end);
+  }
+  if (end <= first) first = end = 0;
+  return true;
+}
+
 void Texture::Resize(int width, int height) {
   width_ = std::max(1, width);
   height_ = std::max(1, height);

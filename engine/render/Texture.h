@@ -2,6 +2,7 @@
 // Textures: CPU pixels that the renderer uploads when they change (pictures, font atlases,
 // video frames), or render targets that a camera or a video draws into on the GPU and
 // that a raw image or a material shows.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,10 +31,17 @@ class Texture {
   bool isRenderTarget() const { return renderTarget_; }
   int BytesPerPixel() const { return format_ == TextureFormat::RGBA8 ? 4 : 1; }
 
-  // CPU pixels (rows top to bottom). Call MarkChanged after writing into them.
+  // CPU pixels (rows top to bottom). Call MarkChanged (or MarkRowsChanged) after writing
+  // into them.
   std::vector<std::uint8_t>& pixels() { return pixels_; }
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-  void MarkChanged() { ++version_; }
+  void MarkChanged();
+  // Only rows [first, first + count) changed: a copy that was up to date can take just those.
+  void MarkRowsChanged(int first, int count);
+  // The rows [first, end) that changed since `version` (empty when none did); false when the
+  // whole texture is to be taken again (a change of all of it since, or older changes than
+  // the texture remembers).
+  bool ChangedRowsSince(std::uint64_t version, int& first, int& end) const;
   // Replaces the pixels (and the size) with an RGBA picture; RGBA8 textures only.
   void SetPicture(const Picture& picture);
   // Replaces the pixels with `width` x `height` RGBA8 rows of `stride` bytes.
@@ -56,6 +64,14 @@ class Texture {
   bool renderTarget_ = false;
   std::vector<std::uint8_t> pixels_;
   std::uint64_t version_ = 1;
+  std::uint64_t wholeVersion_ = 1;  // the last change of all the pixels
+  // The latest changes of rows since then, oldest first.
+  struct RowChange {
+    std::uint64_t version = 0;
+    int first = 0, end = 0;
+  };
+  std::array<RowChange, 16> rowChanges_{};
+  int rowChangeCount_ = 0;
 };
 
 }  // namespace engine

@@ -83,7 +83,7 @@ const Font::Glyph& Font::GetGlyph(std::uint32_t cp) {
   auto& px = atlas_->pixels();
   for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(penY_ + y) * kAtlasSize + penX_], sdf + size_t(y) * w, size_t(w));
   stbtt_FreeSDF(sdf, nullptr);
-  atlas_->MarkChanged();
+  atlas_->MarkRowsChanged(penY_, h);  // the renderer copies just these rows again
   g.present = true;
   // stb's offsets are y down from the baseline; glyph quads are y up.
   g.x0 = float(xoff);
@@ -97,6 +97,10 @@ const Font::Glyph& Font::GetGlyph(std::uint32_t cp) {
   penX_ += w + 1;
   rowHeight_ = std::max(rowHeight_, h);
   return g;
+}
+
+void Font::Warm(std::string_view text) {
+  for (size_t i = 0; i < text.size();) GetGlyph(NextCodepoint(text, i));
 }
 
 std::uint32_t NextCodepoint(std::string_view s, size_t& i) {

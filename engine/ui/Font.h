@@ -37,6 +37,11 @@ class Font {
   float Advance(std::uint32_t codepoint);
   float Kerning(std::uint32_t a, std::uint32_t b);
   const Glyph& GetGlyph(std::uint32_t codepoint);  // rasterises it on first use
+  // Rasterises the glyphs of `text` now (UTF-8), so that drawing them later adds nothing.
+  void Warm(std::string_view text);
+  // Printable ASCII: what the game's texts are mostly made of.
+  static constexpr std::string_view kCommonGlyphs =
+      "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
   float ascent() const { return ascent_; }    // base pixels above the baseline
   float descent() const { return descent_; }  // base pixels below it (negative)
   float lineGap() const { return lineGap_; }

@@ -397,6 +397,7 @@ GLuint GlDevice::TextureId(const Texture* t) {
     t->gpu = std::move(fresh);
   }
   if (copy->version == t->version()) return copy->tex;
+  const std::uint64_t had = copy->version;
   copy->version = t->version();
   glBindTexture(GL_TEXTURE_2D, copy->tex);
   state_.texture = copy->tex;
@@ -430,13 +431,22 @@ GLuint GlDevice::TextureId(const Texture* t) {
   const bool r8 = t->format() == TextureFormat::R8;
   size_t needed = size_t(t->width()) * t->height() * (r8 ? 1 : 4);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const void* data = t->pixels().size() >= needed && needed > 0 ? t->pixels().data() : nullptr;
-  if (data) counters_.textureUploadBytes += std::int64_t(needed);
-  if (copy->width == t->width() && copy->height == t->height() && data)
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, data);
-  else
+  const std::uint8_t* data = t->pixels().size() >= needed && needed > 0 ? t->pixels().data() : nullptr;
+  const GLenum format = r8 ? GL_RED : GL_RGBA;
+  if (copy->width == t->width() && copy->height == t->height() && data) {
+    // Only the rows changed since this copy was made (glyphs added to an atlas).
+    int first = 0, end = 0;
+    if (!t->ChangedRowsSince(had, first, end)) first = 0, end = t->height();
+    const size_t rowBytes = size_t(t->width()) * (r8 ? 1 : 4);
+    if (end > first)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t->width(), end - first, format, GL_UNSIGNED_BYTE,
+                      data + size_t(first) * rowBytes);
+    counters_.textureUploadBytes += std::int64_t(size_t(end - first) * rowBytes);
+  } else {
+    if (data) counters_.textureUploadBytes += std::int64_t(needed);
     glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, std::max(1, t->width()), std::max(1, t->height()), 0,
-                 r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, data);
+                 format, GL_UNSIGNED_BYTE, data);
+  }
   copy->width = t->width();
   copy->height = t->height();
   return copy->tex;

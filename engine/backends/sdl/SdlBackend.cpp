@@ -15,6 +15,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -168,6 +170,9 @@ SdlBackend::SdlBackend(const WindowDef& def) {
     return;
   }
   SyncScreenSize();
+  // The glyphs most texts use go into the atlases now, so that a text appearing in play
+  // does not rasterise them and copy rows of the atlas in its frame.
+  for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) Font::Get(style).Warm(Font::kCommonGlyphs);
   RenderSystem::Get().SetDevice(device_.get());
   InputSystem::Get().SetEventSource([this] { PumpEvents(); });
   if (def.audio) {
@@ -384,6 +389,7 @@ void SdlBackend::EndFrame() {
 }
 
 int SdlBackend::samples() const { return device_ ? device_->gl.samples() : 0; }
+bool SdlBackend::drawsIntoWindow() const { return device_ && device_->gl.drawsIntoWindow(); }
 
 bool SdlBackend::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
   if (!keepFrames_) {

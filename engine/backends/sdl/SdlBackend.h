@@ -72,6 +72,8 @@ class SdlBackend final : public EngineSystem {
   long framesPresented() const { return framesPresented_; }
   // Multisampling the frames are drawn with (0: none).
   int samples() const;
+  // The last frame was drawn straight into the window's back buffer (no copy to it).
+  bool drawsIntoWindow() const;
   // Real seconds spent so far waiting for frames' turns at the target frame rate.
   double pacingWaitSeconds() const { return pacingWait_; }
 

@@ -301,6 +301,65 @@ TEST_P(WindowTest, EventsPushedIntoSdlReachTheButtonsAndTheInput) {
   EXPECT_FALSE(Input::GetButton("Fire1"));
 }
 
+// Without multisampling the frame is drawn into the window's back buffer, with it off
+// screen and copied there; either way the kept frame is the frame, read before the swap.
+TEST_P(WindowTest, FramesReadTheSameDrawnIntoTheWindowOrCopiedFromMultisampling) {
+  struct Case {
+    int samples;
+    bool intoWindow;
+  };
+  const Case cases[] = {{0, true}, {4, false}};
+  std::vector<std::uint8_t> frames[2];
+  for (const Case& c : cases) {
+    SCOPED_TRACE("samples " + std::to_string(c.samples));
+    if (window) {
+      window = nullptr;
+      h.reset();
+      h.emplace();
+    }
+    ASSERT_NO_FATAL_FAILURE(Open(WindowDef{.samples = c.samples}));
+    h->Step(5);
+    EXPECT_EQ(window->drawsIntoWindow(), c.intoWindow);
+    Frame f = Read();
+    ASSERT_EQ(f.width, 1280);
+    ASSERT_EQ(f.height, 720);
+    frames[c.samples > 1] = f.rgba;
+  }
+  // The same frame of the same scene on the virtual clock: multisampling only softens edges.
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  double difference = 0;
+  for (size_t i = 0; i < frames[0].size(); ++i) difference += std::abs(int(frames[0][i]) - int(frames[1][i]));
+  EXPECT_LT(difference / double(frames[0].size()), 3.0) << "mean difference per channel";
+  EXPECT_NE(frames[0], frames[1]) << "the multisampled frame is its own";
+}
+
+TEST_P(WindowTest, AFrameWithNothingToDrawShowsTheClearColourAndUnkeptFramesAreNotRead) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  h->engine().LoadSceneNow(h->engine().Scenes().Register("Empty", [] {}));
+  h->Step(3);
+  Frame f = Read();
+  ASSERT_EQ(f.rgba.size(), size_t(1280) * 720 * 4);
+  std::set<std::uint32_t> colours;
+  for (size_t i = 0; i < f.rgba.size(); i += 4)
+    colours.insert(std::uint32_t(f.rgba[i]) << 16 | std::uint32_t(f.rgba[i + 1]) << 8 | f.rgba[i + 2]);
+  ASSERT_EQ(colours.size(), 1u) << "the whole window cleared, nothing left from earlier frames";
+  EXPECT_EQ(*colours.begin(), 0x0d121au) << "0.05, 0.07, 0.1";
+
+  // A window that keeps no frames says so instead of reading a swapped-out buffer.
+  window = nullptr;
+  h.reset();
+  h.emplace();
+  window = OpenWindow(h->engine(), WindowDef{});
+  ASSERT_NE(window, nullptr);
+  h->Step(2);
+  std::vector<std::uint8_t> rgba;
+  int w = 0, hgt = 0;
+  EXPECT_FALSE(window->ReadFrame(rgba, w, hgt));
+  EXPECT_FALSE(window->SaveScreenshot(h->dataDir() / "none.png"));
+  EXPECT_EQ(h->log().Count("The window keeps no frames to read: open it with WindowDef::keepFrames"), 2);
+  EXPECT_FALSE(std::filesystem::exists(h->dataDir() / "none.png"));
+}
+
 TEST_P(WindowTest, APortraitWindowDrawsAPortraitFrame) {
   ASSERT_NO_FATAL_FAILURE(Open(WindowDef{.portrait = true}));
   EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
