@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
@@ -358,6 +360,49 @@ TEST_P(WindowTest, AFrameWithNothingToDrawShowsTheClearColourAndUnkeptFramesAreN
   EXPECT_FALSE(window->SaveScreenshot(h->dataDir() / "none.png"));
   EXPECT_EQ(h->log().Count("The window keeps no frames to read: open it with WindowDef::keepFrames"), 2);
   EXPECT_FALSE(std::filesystem::exists(h->dataDir() / "none.png"));
+}
+
+// A glyph first drawn in play is added to its font's atlas: the device copies the rows it
+// changed, and the glyphs drawn before keep their place and look.
+TEST_P(WindowTest, AGlyphAddedInPlayCopiesItsRowsOfTheAtlasAndLeavesTheOthersAsTheyWere) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  h->engine().LoadSceneNow(h->engine().Scenes().Register("Glyphs", [] {
+    GameObject* eye = GameObject::Create("Camera");
+    eye->SetTag("MainCamera");
+    Camera* camera = eye->AddComponent<Camera>();
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = {0, 0, 0, 1};
+    ui::CreateText(ui::CreateCanvas("Texts")->transform(), "Known", ui::RectDef::At({0.3f, 0.5f}, {300, 300}),
+                   "A", 200);
+  }));
+  h->Step(2);
+  auto brightAround = [](const Frame& f, Vector2 c) {
+    std::vector<std::uint8_t> box;
+    for (int y = int(c.y) - 80; y < int(c.y) + 80; ++y)
+      for (int x = int(c.x) - 80; x < int(c.x) + 80; ++x) box.push_back(f.At(x, y)[0] > 128);
+    return box;
+  };
+  const Vector2 known = ui::ScreenCenter("Known").value();
+  const std::vector<std::uint8_t> before = brightAround(Read(), known);
+  ASSERT_GT(std::count(before.begin(), before.end(), 1), 500) << "the A is drawn";
+
+  // A letter no text has used in this process (the atlas is process-wide).
+  const char* letter = GetParam() == Driver::Xvfb ? "\u03A9" : "\u0416";
+  ui::CreateText(GameObject::Find("Texts")->transform(), "Added", ui::RectDef::At({0.7f, 0.5f}, {300, 300}), letter,
+                 200);
+  h->Step();
+  const std::int64_t uploaded = RenderSystem::Get().device()->frameCounters().textureUploadBytes;
+  EXPECT_GT(uploaded, 0);
+  EXPECT_LE(uploaded, 1024 * 80) << "the rows of one glyph of the 1024 x 1024 atlas, not all of it";
+  Frame f = Read();
+  const std::vector<std::uint8_t> added = brightAround(f, ui::ScreenCenter("Added").value());
+  EXPECT_GT(std::count(added.begin(), added.end(), 1), 500) << "the new letter is drawn";
+  EXPECT_TRUE(brightAround(f, known) == before) << "the A is as it was";
+  // And the letter looks as it does from a whole copy of the atlas.
+  Font::Get(FontStyle::Bold).atlas()->MarkChanged();  // the font of CreateText
+  h->Step();
+  EXPECT_EQ(RenderSystem::Get().device()->frameCounters().textureUploadBytes, 1024 * 1024);
+  EXPECT_TRUE(brightAround(Read(), ui::ScreenCenter("Added").value()) == added) << "the same letter";
 }
 
 TEST_P(WindowTest, APortraitWindowDrawsAPortraitFrame) {
