@@ -10,7 +10,9 @@
 #include "game/core/QNSettings.h"
 #include "game/core/QN_Wrapper.h"
 #include "game/core/LMR_SoundPlayer.h"
+#include "sdks/analytics/Analytics.h"
 #include "sdks/nativekit/NativeKit.h"
+#include "sdks/social/Social.h"
 
 GameManager& GameManager::Instance() {
   if (instance) return *instance;
@@ -105,4 +107,6 @@ void ResetFrameworkState() {
   LMR_FadeTransition::Unregister();
   SharedUtils::ResetSharedValues();
   nativekit::NativeKit::Reset();
+  analytics::Analytics::Reset();  // the mediation settings hand them their keys
+  social::Social::Reset();
 }
