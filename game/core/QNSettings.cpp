@@ -1,5 +1,6 @@
 #include "game/core/QNSettings.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
