@@ -1,11 +1,12 @@
-// One headless frame of a level-10 fight in the real game scene: 11 enemy units running
-// alongside the player's boat (buoyancy, keel, distance bands, animated gunmen aiming
-// and firing), the islands drifting past, the gunmen's bullets and 20 of the gunner's
-// bullets in flight, the HUD with the aim assist's markers, the level flow and the
-// spawner. The frame is everything but drawing: logic, one physics step with its
+// One headless frame of a level's fight in the real game scene (levels 1, 5 and 10, of
+// 1, 5 and 11 enemy units) running alongside the player's boat (buoyancy, keel, distance
+// bands, animated gunmen aiming and firing), the islands drifting past, the gunmen's
+// bullets and 20 of the gunner's bullets in flight, the HUD with the aim assist's
+// markers, the level flow and the spawner. The frame is everything but drawing: logic, one physics step with its
 // collision callbacks, animation; there is no render device headless. A second fight
 // brings 50 units (the level's 11 and 39 more from the spawner's own templates) to show
-// what grows with their number. Both report the heap allocations of a frame.
+// what grows with their number. Each reports the heap allocations of a frame, over all
+// frames and over the steady ones that made or freed no object.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,7 +33,6 @@ namespace {
 
 using namespace engine;
 
-constexpr int kUnits = 11;
 constexpr int kPlayerBullets = 20;
 
 // Keeps the gunner's bullets in flight: each one leaves the boat upwards past the enemy
@@ -76,11 +76,16 @@ int LiveUnits() {
   return n;
 }
 
-// The level-10 fight of 11 live units with the gunner's bullet stream, or null after
-// reporting why it could not be set up.
-std::unique_ptr<Harness> LevelTenFight(benchmark::State& state) {
+// Units of a level's fight: one a level below 10, a drawn 6 to 12 from level 10 on (the
+// benchmark takes a seed that draws 11).
+int UnitsOfLevel(int level) { return level < 10 ? level : 11; }
+
+// The fight of a level with all its units live and the gunner's bullet stream, or null
+// after reporting why it could not be set up.
+std::unique_ptr<Harness> LevelFight(benchmark::State& state, int level) {
   Log::SetEchoToStderr(false);
-  // The first seed whose level 10 brings 11 units (the count is drawn at the restart).
+  const int units = UnitsOfLevel(level);
+  // The first seed whose level brings that many units (the count is drawn at the restart).
   std::unique_ptr<Harness> h;
   for (std::uint32_t seed = 1; seed < 200; ++seed) {
     h.reset();
@@ -90,12 +95,12 @@ std::unique_ptr<Harness> LevelTenFight(benchmark::State& state) {
     content::RegisterAll();
     h->engine().LoadSceneNow(static_cast<int>(Scenes::GamePlay));
     h->Step();
-    LevelDriver::StartLevel(10);
+    LevelDriver::StartLevel(level);
     h->Step();
-    if (LevelDriver::Level() && LevelDriver::Level()->NumOfAIUnit == kUnits) break;
+    if (LevelDriver::Level() && LevelDriver::Level()->NumOfAIUnit == units) break;
   }
-  if (!LevelDriver::Level() || LevelDriver::Level()->NumOfAIUnit != kUnits) {
-    state.SkipWithError("no seed gives a level 10 of 11 units");
+  if (!LevelDriver::Level() || LevelDriver::Level()->NumOfAIUnit != units) {
+    state.SkipWithError("no seed gives the level its unit count");
     return nullptr;
   }
   // Fire released: the gunner stays in cover, so nobody dies while every unit comes in
@@ -103,10 +108,10 @@ std::unique_ptr<Harness> LevelTenFight(benchmark::State& state) {
   LevelDriver::HoldFire(false);
   LevelDriver::SetAssist(true);
   double end = Time::time + 120;
-  while (Time::time < end && LiveUnits() < kUnits) h->Step();
+  while (Time::time < end && LiveUnits() < units) h->Step();
   h->RunSeconds(8);  // the last one crosses and turns
-  if (LiveUnits() != kUnits) {
-    state.SkipWithError("the fight did not reach 11 live units");
+  if (LiveUnits() != units) {
+    state.SkipWithError("the fight did not reach all its live units");
     return nullptr;
   }
   auto* stream = GameObject::Create("Bullet Stream")->AddComponent<BulletStream>();
@@ -130,11 +135,22 @@ void SpawnUnit(GamePlay& level, int index) {
   if (auto* gunman = copy->GetComponentInChildren<AI_Controller>()) gunman->SmartAI = GamePlay::RandomBool();
 }
 
-// Runs the frames and reports the frame's counters.
+// Runs the frames and reports the frame's counters: `allocations` per frame over all
+// frames, `steady_allocations` per frame over the steady ones (frames that made or freed
+// no object: no bullet fired or gone, no mark or unit added), `steady_frames` their share.
 void MeasureFrames(benchmark::State& state, Harness& h) {
-  std::uint64_t allocations = bench::AllocationCount();
-  for (auto _ : state) h.engine().RunFrame();
-  allocations = bench::AllocationCount() - allocations;
+  std::uint64_t allocations = 0, steadyAllocations = 0, steadyFrames = 0;
+  for (auto _ : state) {
+    std::uint64_t made = Object::ConstructedCount(), freed = Object::FreedCount();
+    std::uint64_t before = bench::AllocationCount();
+    h.engine().RunFrame();
+    std::uint64_t n = bench::AllocationCount() - before;
+    allocations += n;
+    if (Object::ConstructedCount() == made && Object::FreedCount() == freed) {
+      ++steadyFrames;
+      steadyAllocations += n;
+    }
+  }
 
   int enemyBullets = 0, islands = 0;
   for (const auto& o : h.engine().Objects()) {
@@ -144,6 +160,8 @@ void MeasureFrames(benchmark::State& state, Harness& h) {
       islands += path.substr(path.rfind('/') + 1) == o->name();
   }
   state.counters["allocations"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["steady_allocations"] = steadyFrames ? double(steadyAllocations) / double(steadyFrames) : 0.0;
+  state.counters["steady_frames"] = benchmark::Counter(double(steadyFrames), benchmark::Counter::kAvgIterations);
   state.counters["units"] = LiveUnits();
   state.counters["islands"] = islands;
   state.counters["player_bullets"] = kPlayerBullets;
@@ -151,8 +169,9 @@ void MeasureFrames(benchmark::State& state, Harness& h) {
   state.counters["objects"] = double(h.engine().Objects().size());
 }
 
-void BM_LevelTenFightFrame(benchmark::State& state) {
-  std::unique_ptr<Harness> h = LevelTenFight(state);
+// One frame of the fight of the level given as the argument.
+void BM_LevelFightFrame(benchmark::State& state) {
+  std::unique_ptr<Harness> h = LevelFight(state, int(state.range(0)));
   if (h) MeasureFrames(state, *h);
 }
 
@@ -160,10 +179,10 @@ void BM_LevelTenFightFrame(benchmark::State& state) {
 // the spawn points, and all have crossed and turned into the lanes before measuring.
 void BM_FiftyUnitFightFrame(benchmark::State& state) {
   constexpr int kManyUnits = 50;
-  std::unique_ptr<Harness> h = LevelTenFight(state);
+  std::unique_ptr<Harness> h = LevelFight(state, 10);
   if (!h) return;
   GamePlay* level = LevelDriver::Level();
-  for (int i = kUnits; i < kManyUnits; ++i) {
+  for (int i = UnitsOfLevel(10); i < kManyUnits; ++i) {
     SpawnUnit(*level, i);
     h->RunSeconds(0.5);
   }
@@ -177,7 +196,7 @@ void BM_FiftyUnitFightFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LevelTenFightFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_LevelFightFrame)->ArgName("level")->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 BENCHMARK(BM_FiftyUnitFightFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();

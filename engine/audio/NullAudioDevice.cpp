@@ -18,10 +18,28 @@ VoiceId NullAudioDevice::StartVoice(const VoiceDef& def) {
   v.oneShot = def.oneShot;
   v.positionSeconds = std::clamp(def.startSeconds, 0.0, def.clip->length());
   GameObject* owner = def.owner.Get();
-  history_.push_back({def.clip->name(), owner ? owner->name() : std::string(), def.groupName, def.gain, def.oneShot});
-  if (history_.size() > kHistoryLength) history_.pop_front();
+  Played& played = history_.Add();
+  played.clipName.assign(def.clip->name());
+  if (owner)
+    played.objectName.assign(owner->name());
+  else
+    played.objectName.clear();
+  played.groupName.assign(def.groupName);
+  played.gain = def.gain;
+  played.oneShot = def.oneShot;
   voices_.push_back(std::move(v));
   return voices_.back().id;
+}
+
+NullAudioDevice::Played& NullAudioDevice::PlayedHistory::Add() {
+  if (size_ < kHistoryLength) {
+    std::size_t slot = (first_ + size_++) % kHistoryLength;
+    if (slot == slots_.size()) slots_.emplace_back();
+    return slots_[slot];
+  }
+  Played& oldest = slots_[first_];
+  first_ = (first_ + 1) % kHistoryLength;
+  return oldest;
 }
 
 NullAudioDevice::Voice* NullAudioDevice::Find(VoiceId id) {

@@ -6,7 +6,8 @@
 //
 // Supports everything AudioDevice offers; mixing and output are the only things it
 // does not do.
-#include <deque>
+#include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
@@ -36,6 +37,50 @@ class NullAudioDevice final : public AudioDevice {
     bool oneShot = false;
   };
   static constexpr std::size_t kHistoryLength = 256;
+  // The last kHistoryLength starts, oldest first, in slots that are reused (with their
+  // texts' storage) once it is full, so recording a start costs no allocation then.
+  class PlayedHistory {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = Played;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Played*;
+      using reference = const Played&;
+      iterator(const PlayedHistory* h, std::size_t i) : h_(h), i_(i) {}
+      reference operator*() const { return (*h_)[i_]; }
+      pointer operator->() const { return &(*h_)[i_]; }
+      iterator& operator++() {
+        ++i_;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator old = *this;
+        ++i_;
+        return old;
+      }
+      bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+     private:
+      const PlayedHistory* h_;
+      std::size_t i_;
+    };
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Played& operator[](std::size_t i) const { return slots_[(first_ + i) % kHistoryLength]; }
+    const Played& back() const { return (*this)[size_ - 1]; }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size_}; }
+    void clear() { first_ = size_ = 0; }
+    // The slot for a new start: a fresh one, or the oldest's once full.
+    Played& Add();
+
+   private:
+    std::vector<Played> slots_;
+    std::size_t first_ = 0;
+    std::size_t size_ = 0;
+  };
 
   std::string_view Name() const override { return "null"; }
   VoiceId StartVoice(const VoiceDef& def) override;
@@ -54,7 +99,7 @@ class NullAudioDevice final : public AudioDevice {
   const Voice* FindByClip(std::string_view clipName) const;
   // The voices of one object.
   std::vector<const Voice*> VoicesOf(const GameObject* owner) const;
-  const std::deque<Played>& History() const { return history_; }
+  const PlayedHistory& History() const { return history_; }
   void ClearHistory() { history_.clear(); }
 
  private:
@@ -62,7 +107,7 @@ class NullAudioDevice final : public AudioDevice {
   const Voice* Find(VoiceId id) const;
 
   std::vector<Voice> voices_;
-  std::deque<Played> history_;
+  PlayedHistory history_;
   VoiceId nextId_ = 1;
 };
 

@@ -267,9 +267,9 @@ void Engine::OnComponentAdded(Component* c) {
 void Engine::EndBuild() {
   assert(buildDepth_ > 0 && "EndBuild without BeginBuild");
   if (--buildDepth_ > 0) return;
-  std::vector<Component*> pending;
-  pending.swap(pendingCreate_);
-  for (Component* c : pending)
+  ScratchLists<Component*>::Lease pending(createdLists_);
+  pending->swap(pendingCreate_);
+  for (Component* c : *pending)
     if (c->IsAlive()) UpdateComponentState(c);
 }
 
@@ -298,7 +298,8 @@ void Engine::UpdateComponentState(Component* c) {
 }
 
 void Engine::RefreshActivation(GameObject* root) {
-  std::vector<GameObject*> subtree;
+  ScratchLists<GameObject*>::Lease lease(subtreeLists_);
+  std::vector<GameObject*>& subtree = *lease;
   CollectSubtree(root, subtree);
   for (GameObject* o : subtree) {
     Transform* p = o->transform_.parent();
@@ -337,7 +338,8 @@ void Engine::DestroyNow(Component* c) {
 void Engine::DestroyNow(GameObject* obj) {
   if (obj->destroying_) return;
   WalkScope walk(*this);
-  std::vector<GameObject*> subtree;
+  ScratchLists<GameObject*>::Lease lease(subtreeLists_);
+  std::vector<GameObject*>& subtree = *lease;
   CollectSubtree(obj, subtree);
   for (GameObject* o : subtree) o->destroying_ = true;
   obj->transform_.Detach();

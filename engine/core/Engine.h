@@ -220,12 +220,45 @@ class Engine {
     Ref<Object> target;
     double dueTime;
   };
+  // Lists lent to a walk for its length and kept with their capacity afterwards, so
+  // building, activating and destroying objects need no list of their own each time. A
+  // walk inside another (a hook that builds or destroys) borrows the next list.
+  template <class T>
+  class ScratchLists {
+   public:
+    class Lease {
+     public:
+      explicit Lease(ScratchLists& owner) : owner_(owner), list_(owner.Next()) {}
+      Lease(const Lease&) = delete;
+      Lease& operator=(const Lease&) = delete;
+      ~Lease() {
+        list_.clear();
+        --owner_.depth_;
+      }
+      std::vector<T>& operator*() const { return list_; }
+      std::vector<T>* operator->() const { return &list_; }
+
+     private:
+      ScratchLists& owner_;
+      std::vector<T>& list_;
+    };
+
+   private:
+    std::vector<T>& Next() {
+      if (depth_ == lists_.size()) lists_.push_back(std::make_unique<std::vector<T>>());
+      return *lists_[depth_++];
+    }
+    std::vector<std::unique_ptr<std::vector<T>>> lists_;
+    std::size_t depth_ = 0;
+  };
 
   EngineDef def_;
   std::filesystem::path dataFolder_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; the driver walks this
   std::vector<Component*> pendingCreate_;
+  ScratchLists<Component*> createdLists_;  // EndBuild's walk of pendingCreate_
+  ScratchLists<GameObject*> subtreeLists_;
   std::vector<PendingDestroy> destroyQueue_;
   std::vector<SystemEntry> systems_;       // in slot order; the driver walks this
   std::vector<SystemEntry> addedSystems_;  // added while the systems ran; join at the next hook

@@ -9,6 +9,8 @@ namespace engine {
 
 namespace {
 int g_nextInstanceId = 1;
+std::uint64_t g_objectsConstructed = 0;
+std::uint64_t g_objectsFreed = 0;
 
 // The objects of each tag but "Untagged", in creation order (instance ids grow with
 // creation, and an engine keeps its objects in creation order). Tags are few, so a
@@ -48,7 +50,10 @@ void Index(GameObject* o) {
 }
 }  // namespace
 
-Object::Object() : id_(g_nextInstanceId++) {}
+Object::Object() : id_(g_nextInstanceId++) { ++g_objectsConstructed; }
+Object::~Object() { ++g_objectsFreed; }
+std::uint64_t Object::ConstructedCount() { return g_objectsConstructed; }
+std::uint64_t Object::FreedCount() { return g_objectsFreed; }
 
 // [SECTION] Transform
 

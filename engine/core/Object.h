@@ -4,6 +4,7 @@
 // beyond the current frame: it reads as absent once its target has been destroyed.
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
@@ -17,9 +18,13 @@ class Object {
  public:
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
-  virtual ~Object() = default;
+  virtual ~Object();
 
   int GetInstanceID() const { return id_; }
+  // Objects (game objects and components) constructed and freed so far in this process:
+  // a frame that changes neither made or freed none.
+  static std::uint64_t ConstructedCount();
+  static std::uint64_t FreedCount();
   // False once the object has been destroyed.
   bool IsAlive() const { return token_->alive; }
   const std::shared_ptr<LifeToken>& Token() const { return token_; }

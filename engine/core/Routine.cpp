@@ -1,6 +1,17 @@
 #include "engine/core/Routine.h"
 
+#include <algorithm>
 #include <exception>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ROUTINE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ROUTINE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ROUTINE_POISON(p, n) ((void)(p), (void)(n))
+#define ROUTINE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -44,6 +55,82 @@ Routine& Routine::operator=(Routine&& o) noexcept {
 Routine::~Routine() {
   if (h_) h_.destroy();
 }
+
+// [SECTION] Routine memory
+
+namespace {
+constexpr std::size_t kSizeStep = 64;
+constexpr std::size_t kSizeClasses = 32;      // blocks of 64 B to 2 KiB are kept
+constexpr std::size_t kKeptPerClass = 1024;   // more than any frame's routines of one size
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Freed blocks of one thread by size class. A freed block stays poisoned for
+// AddressSanitizer but for its link, so a use after the end of a routine is still caught.
+struct BlockLists {
+  FreeBlock* heads[kSizeClasses] = {};
+  std::size_t counts[kSizeClasses] = {};
+  ~BlockLists();
+};
+thread_local bool t_listsGone = false;  // blocks freed after the thread's lists went go to the heap
+thread_local BlockLists t_lists;
+
+BlockLists::~BlockLists() {
+  t_listsGone = true;
+  for (std::size_t c = 0; c < kSizeClasses; ++c)
+    for (FreeBlock* b = heads[c]; b;) {
+      FreeBlock* next = b->next;
+      ROUTINE_UNPOISON(b, (c + 1) * kSizeStep);
+      ::operator delete(b);
+      b = next;
+    }
+}
+
+std::size_t SizeClass(std::size_t size) { return (std::max<std::size_t>(size, 1) - 1) / kSizeStep; }
+}  // namespace
+
+void* routine_memory::Allocate(std::size_t size) {
+  std::size_t c = SizeClass(size);
+  if (c >= kSizeClasses || t_listsGone) return ::operator new(size);
+  BlockLists& lists = t_lists;
+  if (FreeBlock* b = lists.heads[c]) {
+    ROUTINE_UNPOISON(b, (c + 1) * kSizeStep);
+    lists.heads[c] = b->next;
+    --lists.counts[c];
+    return b;
+  }
+  return ::operator new((c + 1) * kSizeStep);
+}
+
+void routine_memory::Free(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  std::size_t c = SizeClass(size);
+  if (c >= kSizeClasses) return ::operator delete(block);
+  if (t_listsGone || t_lists.counts[c] == kKeptPerClass) return ::operator delete(block);
+  BlockLists& lists = t_lists;
+  auto* b = static_cast<FreeBlock*>(block);
+  b->next = lists.heads[c];
+  lists.heads[c] = b;
+  ++lists.counts[c];
+  ROUTINE_POISON(reinterpret_cast<char*>(b) + sizeof(FreeBlock), (c + 1) * kSizeStep - sizeof(FreeBlock));
+}
+
+namespace {
+// Places a routine's shared state in routine memory.
+template <class T>
+struct RoutineAllocator {
+  using value_type = T;
+  RoutineAllocator() = default;
+  template <class U>
+  RoutineAllocator(const RoutineAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(routine_memory::Allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { routine_memory::Free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const RoutineAllocator<U>&) const { return true; }
+};
+}  // namespace
 
 // [SECTION] Awaitables
 
@@ -94,7 +181,7 @@ bool IsReady(const RoutineState& s) {
 }  // namespace
 
 RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
-  auto s = std::make_shared<RoutineState>();
+  auto s = std::allocate_shared<RoutineState>(RoutineAllocator<RoutineState>());
   s->handle = routine.Release();
   s->owner = owner;
   if (!s->handle) {

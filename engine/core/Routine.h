@@ -14,6 +14,7 @@
 // co_await expression itself; put it in a named local first. Routine parameters are
 // copied into the routine: pass state by value, not by reference.
 #include <coroutine>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +32,14 @@ class AsyncOperation {
 };
 
 struct RoutineState;
+
+// Memory of routine frames and states, kept per thread in lists by size and handed out
+// again, so starting a routine in the frame's steady state needs no heap allocation.
+// Blocks over 2 KiB go to the heap as usual.
+namespace routine_memory {
+void* Allocate(std::size_t size);
+void Free(void* block, std::size_t size) noexcept;
+}  // namespace routine_memory
 
 enum class WaitKind { NextFrame, GameTime, RealTime, Predicate, Operation, Routine };
 
@@ -52,6 +61,8 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept;  // logs the error; the routine ends
+    static void* operator new(std::size_t size) { return routine_memory::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { routine_memory::Free(frame, size); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

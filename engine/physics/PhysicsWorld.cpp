@@ -135,6 +135,9 @@ WorldImpl::~WorldImpl() {
 void WorldImpl::AddBody(Rigidbody* rb) {
   auto bs = std::make_unique<BodyState>();
   bs->component = rb;
+  // Its colliders join at the next step; a body nearly always has one, so its list is
+  // made with the body rather than in a later frame.
+  bs->colliders.reserve(1);
   btRigidBody::btRigidBodyConstructionInfo info(rb->mass(), nullptr, placeholder.get());
   bs->body = std::make_unique<btRigidBody>(info);
   bs->body->setUserPointer(bs.get());

@@ -155,6 +155,45 @@ TEST(AudioSource, PlayOneShotLaysASoundOverTheClipAtItsOwnScale) {
   EXPECT_EQ(Null().History().back().objectName, "Gun");
 }
 
+// The history keeps the newest starts in order once it wraps, each with its own texts
+// (a reused slot takes the new start's object and group, even when they are empty).
+TEST(NullAudioDevice, HistoryKeepsTheLastStartsInOrderOnceFull) {
+  Harness h;
+  NullAudioDevice device;
+  GameObject* gun = GameObject::Create("A gun with a rather long name");
+  const std::size_t total = NullAudioDevice::kHistoryLength + 45;
+  for (std::size_t i = 0; i < total; ++i) {
+    engine::VoiceDef def;
+    def.clip = Silence("Clip " + std::to_string(i), 0.01);
+    if (i % 2 == 0) def.owner = gun;
+    if (i % 3 == 0) def.groupName = "SFX";
+    def.gain = float(i);
+    device.StartVoice(def);
+  }
+  const auto& history = device.History();
+  ASSERT_EQ(history.size(), NullAudioDevice::kHistoryLength);
+  std::size_t i = total - NullAudioDevice::kHistoryLength;
+  for (const auto& played : history) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(played.clipName, "Clip " + std::to_string(i));
+    EXPECT_EQ(played.objectName, i % 2 == 0 ? "A gun with a rather long name" : "");
+    EXPECT_EQ(played.groupName, i % 3 == 0 ? "SFX" : "");
+    EXPECT_EQ(played.gain, float(i));
+    ++i;
+  }
+  EXPECT_EQ(i, total);
+  EXPECT_EQ(history.back().clipName, "Clip " + std::to_string(total - 1));
+
+  device.ClearHistory();
+  EXPECT_TRUE(history.empty());
+  engine::VoiceDef def;
+  def.clip = Silence("After", 0.01);
+  device.StartVoice(def);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].clipName, "After");
+  EXPECT_EQ(history[0].objectName, "");
+}
+
 TEST(AudioSource, AMixerParameterReachesEverySourceOfItsGroupLive) {
   Harness h;
   AudioSource* menu = MakeSource("Menu Music", Silence("A", 10), "Music");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,4 +219,73 @@ TEST(Routines, CannotStartOnAnInactiveObject) {
   EXPECT_TRUE(host->StartRoutine(Forever(&ticks, &destroyed)).IsDone());
   EXPECT_EQ(ticks, 0);
   EXPECT_EQ(destroyed, 0) << "the routine never ran; its locals were never built";
+}
+
+namespace {
+// Keeps a pattern of its own in its frame across waits and checks it each time it wakes.
+Routine Patterned(int seed, int frames, int* intact, int* broken) {
+  std::array<int, 40> pattern;
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = seed * 1000 + int(i);
+  for (int f = 0; f < frames; ++f) {
+    co_await NextFrame();
+    bool same = true;
+    for (std::size_t i = 0; i < pattern.size(); ++i) same = same && pattern[i] == seed * 1000 + int(i);
+    ++*(same ? intact : broken);
+  }
+}
+}  // namespace
+
+// Ended routines hand their memory to new ones: routines that end at different times
+// while others start must never share a frame or a state.
+TEST(Routines, MemoryOfEndedRoutinesIsReusedWithoutOverlap) {
+  Harness h;
+  auto* host = GameObject::Create("Host")->AddComponent<Host>();
+  int intact = 0, broken = 0, expected = 0;
+  std::vector<engine::RoutineHandle> handles;
+  for (int wave = 0; wave < 4; ++wave) {
+    for (int i = 0; i < 30; ++i) {
+      int frames = 1 + (i * 7 + wave) % 5;
+      expected += frames;
+      handles.push_back(host->StartRoutine(Patterned(wave * 100 + i, frames, &intact, &broken)));
+    }
+    h.Step(2);  // some have ended; the next wave takes their memory
+  }
+  h.Step(6);
+  EXPECT_EQ(broken, 0);
+  EXPECT_EQ(intact, expected);
+  for (const auto& handle : handles) EXPECT_TRUE(handle.IsDone());
+  EXPECT_EQ(h.engine().Routines().Count(), 0);
+}
+
+TEST(RoutineMemory, BlocksInUseNeverOverlapAndLargeOnesGoToTheHeap) {
+  struct Block {
+    unsigned char* p;
+    std::size_t size;
+  };
+  std::vector<Block> live;
+  auto fill = [](const Block& b) { std::memset(b.p, int(b.size & 0xff), b.size); };
+  auto intact = [](const Block& b) {
+    for (std::size_t i = 0; i < b.size; ++i)
+      if (b.p[i] != (b.size & 0xff)) return false;
+    return true;
+  };
+  const std::size_t sizes[] = {1, 63, 64, 65, 200, 2048, 2049, 10000};
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t s : sizes)
+      for (int k = 0; k < 4; ++k) {
+        Block b{static_cast<unsigned char*>(engine::routine_memory::Allocate(s)), s};
+        fill(b);
+        live.push_back(b);
+      }
+    for (const Block& b : live) EXPECT_TRUE(intact(b)) << b.size;
+    // Free every other block; the next round's blocks reuse them.
+    for (std::size_t i = 0; i < live.size(); i += 2) engine::routine_memory::Free(live[i].p, live[i].size);
+    std::vector<Block> kept;
+    for (std::size_t i = 1; i < live.size(); i += 2) kept.push_back(live[i]);
+    live = std::move(kept);
+  }
+  for (const Block& b : live) {
+    EXPECT_TRUE(intact(b)) << b.size;
+    engine::routine_memory::Free(b.p, b.size);
+  }
 }
