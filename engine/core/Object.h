@@ -22,7 +22,7 @@ class Object {
 
   int GetInstanceID() const { return id_; }
   // Objects (game objects and components) constructed and freed so far in this process:
-  // a frame that changes neither made or freed none.
+  // a stretch in which neither changes made or freed no object.
   static std::uint64_t ConstructedCount();
   static std::uint64_t FreedCount();
   // False once the object has been destroyed.
