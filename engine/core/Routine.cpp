@@ -61,7 +61,7 @@ Routine::~Routine() {
 namespace {
 constexpr std::size_t kSizeStep = 64;
 constexpr std::size_t kSizeClasses = 32;      // blocks of 64 B to 2 KiB are kept
-constexpr std::size_t kKeptPerClass = 1024;   // more than any frame's routines of one size
+constexpr std::size_t kKeptPerClass = 1024;   // kept per size; more than the game runs at once
 
 struct FreeBlock {
   FreeBlock* next;
