@@ -74,7 +74,7 @@ struct BlockLists {
   std::size_t counts[kSizeClasses] = {};
   ~BlockLists();
 };
-thread_local bool t_listsGone = false;  // blocks freed after the thread's lists went go to the heap
+thread_local bool t_listsGone = false;  // once the thread's lists are gone, blocks go back to the heap
 thread_local BlockLists t_lists;
 
 BlockLists::~BlockLists() {
