@@ -9,46 +9,19 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/core/SharedUtils.h"
+#include "game/core/JsonRead.h"
 #include "game/core/QNSettings.h"
 
 using nlohmann::json;
+using namespace json_read;
 
 namespace {
 constexpr std::string_view kAssetPath = "VantorInteractive/Lumora/LMRSettings";
 constexpr std::string_view kBrandLogoFolder = "VantorInteractive/BrandLogo/";
 
-// [SECTION] Strict readers of asset members: a wrong type throws, an absent member leaves the field.
+// [SECTION] Readers of asset members (game/core/JsonRead.h; a wrong type throws, an absent
+// member leaves the field).
 
-struct AssetError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Wrong(std::string_view member, std::string_view expected) {
-  throw AssetError(std::string("member \"").append(member).append("\" is not ").append(expected));
-}
-
-const json* Member(const json& j, std::string_view name) {
-  auto it = j.find(name);
-  return it == j.end() ? nullptr : &*it;
-}
-
-std::string ReadText(const json& v, std::string_view name) {
-  if (!v.is_string()) Wrong(name, "a text");
-  return v.get<std::string>();
-}
-std::int32_t ReadInt(const json& v, std::string_view name) {
-  if (!v.is_number_integer()) Wrong(name, "an integer");
-  auto wide = v.get<std::int64_t>();
-  if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
-    Wrong(name, "a 32-bit integer");
-  if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max())
-    Wrong(name, "a 32-bit integer");
-  return std::int32_t(wide);
-}
-bool ReadBool(const json& v, std::string_view name) {
-  if (!v.is_boolean()) Wrong(name, "true or false");
-  return v.get<bool>();
-}
 // Time scales and speeds multiply game time: a value that is not finite, negative or
 // huge (3.4e38 runs the clock to infinity within frames) keeps the default, with a warning.
 constexpr double kMaxRate = 100;
@@ -65,19 +38,6 @@ void SetRate(const json& j, std::string_view name, float& field) {
   std::snprintf(text, sizeof text, "\" is %g, outside 0 to %g; the default %g is used", value, kMaxRate,
                 double(field));
   engine::Log::Warning(std::string("Lumora: the setting \"").append(name).append(text));
-}
-
-template <class E>
-E ReadEnum(const json& v, std::string_view name) {
-  if (!v.is_string()) Wrong(name, "a value name");
-  auto value = EnumFromName<E>(v.get<std::string>());
-  if (!value) Wrong(name, "a known value name");
-  return *value;
-}
-
-template <class T, class F>
-void Set(const json& j, std::string_view name, T& field, F read) {
-  if (const json* v = Member(j, name)) field = read(*v, name);
 }
 
 std::optional<ProjectInfo> ReadProjectInfo(const json& v, std::string_view name) {

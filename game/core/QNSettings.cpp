@@ -11,56 +11,24 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Resources.h"
+#include "game/core/JsonRead.h"
 #include "sdks/analytics/Analytics.h"
 #include "sdks/social/Social.h"
 
 using nlohmann::json;
+using namespace json_read;
 
 namespace {
 constexpr std::string_view kAssetPath = "VantorInteractive/Quillon/QNSettings";
 
-// [SECTION] Strict readers: a wrong type throws, an absent member leaves the field.
+// [SECTION] Readers (game/core/JsonRead.h; a wrong type throws, an absent member leaves the
+// field), and those only the mediation settings need.
 
-struct ReadError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Wrong(std::string_view member, std::string_view expected) {
-  throw ReadError(std::string("the member \"").append(member).append("\" is not ").append(expected));
-}
-
-const json* Member(const json& j, std::string_view name) {
-  auto it = j.find(name);
-  return it == j.end() ? nullptr : &*it;
-}
-
-std::string ReadText(const json& v, std::string_view name) {
-  if (!v.is_string()) Wrong(name, "a text");
-  return v.get<std::string>();
-}
-bool ReadBool(const json& v, std::string_view name) {
-  if (!v.is_boolean()) Wrong(name, "true or false");
-  return v.get<bool>();
-}
-std::int32_t ReadInt(const json& v, std::string_view name) {
-  const bool fits = v.is_number_integer() &&
-                    !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT32_MAX)) &&
-                    v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX;
-  if (!fits) Wrong(name, "a 32-bit integer");
-  return std::int32_t(v.get<std::int64_t>());
-}
 // Seconds: any number a float holds (a larger one would overflow the conversion).
 float ReadSeconds(const json& v, std::string_view name) {
   if (!v.is_number() || !(std::abs(v.get<double>()) <= double(std::numeric_limits<float>::max())))
     Wrong(name, "a number of seconds");
   return float(v.get<double>());
-}
-template <class E>
-E ReadEnum(const json& v, std::string_view name) {
-  if (!v.is_string()) Wrong(name, "a value name");
-  auto value = EnumFromName<E>(v.get<std::string>());
-  if (!value) Wrong(name, "a known value name");
-  return *value;
 }
 adnetwork::BannerPosition ReadPosition(const json& v, std::string_view name) {
   for (auto position : {adnetwork::BannerPosition::Top, adnetwork::BannerPosition::Bottom})
@@ -68,10 +36,6 @@ adnetwork::BannerPosition ReadPosition(const json& v, std::string_view name) {
   Wrong(name, "\"Top\" or \"Bottom\"");
 }
 
-template <class T, class F>
-void Set(const json& j, std::string_view name, T& field, F read) {
-  if (const json* v = Member(j, name)) field = read(*v, name);
-}
 // Reply rows: a null member counts as absent, as a record field left unset.
 template <class T, class F>
 void SetUnlessNull(const json& j, std::string_view name, T& field, F read) {
@@ -180,7 +144,7 @@ std::optional<QNSettings> QNSettings::FromAssetText(std::string_view text, std::
     Set(j, "enableNativeVideoAd", s.enableNativeVideoAd, ReadBool);
     Set(j, "Logs", s.Logs, ReadBool);
     Set(j, "Validation", s.Validation, ReadBool);
-  } catch (const ReadError& e) {
+  } catch (const JsonReadError& e) {
     return fail(e.what());
   }
   return s;
