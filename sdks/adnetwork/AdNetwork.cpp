@@ -37,7 +37,6 @@ struct Banner {
 };
 
 struct NetworkState {
-  sdks::CallRecord calls;
   AdNetworkSettings settings;
   AdEvents events;
   std::optional<bool> consent;
@@ -64,9 +63,9 @@ NetworkState& State() {
   return state;
 }
 
-sdks::CallLog& Log() {
-  static sdks::CallLog log(kKit, "adnetwork.jsonl");
-  return log;
+sdks::LoggedCalls& KitCalls() {
+  static sdks::LoggedCalls calls(kKit, "adnetwork.jsonl");
+  return calls;
 }
 
 sdks::Answers& Answers() {
@@ -76,9 +75,7 @@ sdks::Answers& Answers() {
 
 template <class... Args>
 void Record(std::string name, const Args&... args) {
-  NetworkState& s = State();
-  s.calls.Add(std::move(name), args...);
-  Log().Append(s.calls.Calls().back());
+  KitCalls().Add(std::move(name), args...);
 }
 
 AdError NoFill() { return {kErrorNoFill, "No fill"}; }
@@ -449,7 +446,7 @@ bool AdNetwork::IsBannerShown() {
   return root && root->activeSelf();
 }
 
-const sdks::CallRecord& AdNetwork::Calls() { return State().calls; }
+const sdks::CallRecord& AdNetwork::Calls() { return KitCalls().Record(); }
 
 void AdNetwork::Reset() {
   NetworkState& s = State();
@@ -458,7 +455,7 @@ void AdNetwork::Reset() {
     if (engine::GameObject* root = s.fullScreenRoot.Get()) engine::Destroy(root);
   }
   s = NetworkState{};
-  Log().Reset();
+  KitCalls().Reset();
   Answers().DropAll();
 }
 

@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kKit = "Analytics";
 
 struct ServiceState {
-  sdks::CallRecord calls;
   sdks::CallRecord sent;
   AnalyticsSettings settings;
   std::array<PlatformKeys, Analytics::kPlatformSlots> keys;
@@ -27,16 +26,12 @@ ServiceState& State() {
   return state;
 }
 
-sdks::CallLog& Log() {
-  static sdks::CallLog log(kKit, "analytics.jsonl");
-  return log;
+sdks::LoggedCalls& KitCalls() {
+  static sdks::LoggedCalls calls(kKit, "analytics.jsonl");
+  return calls;
 }
 
-void Record(sdks::Call call) {
-  ServiceState& s = State();
-  s.calls.AddCall(std::move(call));
-  Log().Append(s.calls.Calls().back());
-}
+void Record(sdks::Call call) { KitCalls().AddCall(std::move(call)); }
 
 // Sends the recorded event when the service runs and the event is well formed.
 void Send(sdks::Call call, bool wellFormed, const char* problem) {
@@ -152,11 +147,11 @@ PlatformKeys Analytics::Keys(int slot) {
 }
 
 const sdks::CallRecord& Analytics::Sent() { return State().sent; }
-const sdks::CallRecord& Analytics::Calls() { return State().calls; }
+const sdks::CallRecord& Analytics::Calls() { return KitCalls().Record(); }
 
 void Analytics::Reset() {
   State() = ServiceState{};
-  Log().Reset();
+  KitCalls().Reset();
 }
 
 }  // namespace analytics

@@ -27,6 +27,32 @@ class CallLog {
   bool failed_ = false;
 };
 
+// A stand-in's record of calls: each call kept in memory (what tests read) and appended
+// to the kit's call log file.
+class LoggedCalls {
+ public:
+  LoggedCalls(std::string kitName, std::string fileName) : log_(std::move(kitName), std::move(fileName)) {}
+  template <class... Args>
+  void Add(std::string name, const Args&... args) {
+    record_.Add(std::move(name), args...);
+    log_.Append(record_.Calls().back());
+  }
+  void AddCall(Call call) {
+    record_.AddCall(std::move(call));
+    log_.Append(record_.Calls().back());
+  }
+  const CallRecord& Record() const { return record_; }
+  // A fresh process: no calls, and the log file may warn again.
+  void Reset() {
+    record_.Reset();
+    log_.Reset();
+  }
+
+ private:
+  CallRecord record_;
+  CallLog log_;
+};
+
 // Answers of a stand-in: each runs on the main thread in a later frame, never inside
 // the call that caused it. DropAll (a fresh process) makes every answer not yet
 // delivered do nothing. Without a running engine an answer is dropped with a warning.

@@ -47,7 +47,6 @@ struct Dialog {
 };
 
 struct KitState {
-  sdks::CallRecord calls;
   KitSettings settings;
   std::deque<Dialog> waiting;
   std::optional<Dialog> shown;
@@ -75,16 +74,14 @@ std::optional<std::filesystem::path> DataFolder() {
 
 // [SECTION] The record of calls, and answers in a later frame
 
-sdks::CallLog& CallLogFile() {
-  static sdks::CallLog log("NativeKit", kCallLogFile);
-  return log;
+sdks::LoggedCalls& KitCalls() {
+  static sdks::LoggedCalls calls("NativeKit", kCallLogFile);
+  return calls;
 }
 
 template <class... Args>
 void Record(std::string name, const Args&... args) {
-  KitState& s = State();
-  s.calls.Add(std::move(name), args...);
-  CallLogFile().Append(s.calls.Calls().back());
+  KitCalls().Add(std::move(name), args...);
 }
 
 // Answers scheduled before a Reset belong to the process that is gone.
@@ -544,14 +541,14 @@ std::vector<Notification> NativeKit::PendingNotifications() {
   return State().pending;
 }
 
-const sdks::CallRecord& NativeKit::Calls() { return State().calls; }
+const sdks::CallRecord& NativeKit::Calls() { return KitCalls().Record(); }
 
 void NativeKit::Reset() {
   KitState& s = State();
   if (engine::Engine::HasCurrent())
     if (engine::GameObject* root = s.shownRoot.Get()) engine::Destroy(root);
   s = KitState{};
-  CallLogFile().Reset();
+  KitCalls().Reset();
   KitAnswers().DropAll();
 }
 

@@ -19,7 +19,6 @@ constexpr int kOverlaySortingOrder = 29800;
 constexpr int kMaxIndex = 64;  // more app labels or ids than a project ever has
 
 struct SdkState {
-  sdks::CallRecord calls;
   std::vector<std::string> appLabels;
   std::vector<std::string> appIds;
   std::string keystorePath;
@@ -34,9 +33,9 @@ SdkState& State() {
   return state;
 }
 
-sdks::CallLog& Log() {
-  static sdks::CallLog log(kKit, "social.jsonl");
-  return log;
+sdks::LoggedCalls& KitCalls() {
+  static sdks::LoggedCalls calls(kKit, "social.jsonl");
+  return calls;
 }
 
 sdks::Answers& Answers() {
@@ -46,9 +45,7 @@ sdks::Answers& Answers() {
 
 template <class... Args>
 void Record(std::string name, const Args&... args) {
-  SdkState& s = State();
-  s.calls.Add(std::move(name), args...);
-  Log().Append(s.calls.Calls().back());
+  KitCalls().Add(std::move(name), args...);
 }
 
 void SetAt(std::vector<std::string>& list, int index, std::string value, const char* what) {
@@ -149,14 +146,14 @@ std::vector<std::string> Social::AppLabels() { return State().appLabels; }
 std::vector<std::string> Social::AppIds() { return State().appIds; }
 std::string Social::AndroidKeystorePath() { return State().keystorePath; }
 int Social::Activations() { return State().activations; }
-const sdks::CallRecord& Social::Calls() { return State().calls; }
+const sdks::CallRecord& Social::Calls() { return KitCalls().Record(); }
 
 void Social::Reset() {
   SdkState& s = State();
   if (engine::Engine::HasCurrent())
     if (engine::GameObject* root = s.overlay.Get()) engine::Destroy(root);
   s = SdkState{};
-  Log().Reset();
+  KitCalls().Reset();
   Answers().DropAll();
 }
 
