@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "game/core/Enums.h"
+
 class QN_Wrapper {
  public:
   virtual ~QN_Wrapper() = default;
@@ -31,6 +33,12 @@ class QN_Wrapper {
   virtual bool ShowCrosspromoInterstitial() = 0;       // false when none is ready
   virtual bool ShowCrosspromoNativeVideoAd() = 0;      // false when none is ready
   virtual void ShowCrosspromoNativeAd() = 0;
+
+  // [SECTION] What the house-ad engine asks of the wrapper
+  virtual bool CanShowAd() const = 0;  // the interstitial pacing gate is open
+  virtual void ResetAdTimer() = 0;     // an interstitial closed: the pacing wait starts again
+  virtual void CrossPromoAdDisplayed(AdTypes adType, const std::string& applicationName) = 0;
+  virtual void CrossPromoAdClicked(AdTypes adType, const std::string& applicationName) = 0;
 
   // [SECTION] Analytics
   virtual void SceneLoadEvent(const std::string& scene) = 0;

@@ -21,6 +21,7 @@ struct RecordingWrapper final : QN_Wrapper {
   bool houseImageReady = false;
   bool nativeVideoReady = false;
   bool rewardedReady = false;
+  bool pacingOpen = true;
 
   bool IsInitialized() const override { return initialized; }
   void Initialize() override { calls.push_back("Initialize"); }
@@ -35,6 +36,14 @@ struct RecordingWrapper final : QN_Wrapper {
   bool ShowCrosspromoInterstitial() override { return Record("HouseImage", houseImageReady); }
   bool ShowCrosspromoNativeVideoAd() override { return Record("NativeVideo", nativeVideoReady); }
   void ShowCrosspromoNativeAd() override { calls.push_back("NativeImage"); }
+  bool CanShowAd() const override { return pacingOpen; }
+  void ResetAdTimer() override { calls.push_back("ResetAdTimer"); }
+  void CrossPromoAdDisplayed(AdTypes t, const std::string& app) override {
+    calls.push_back("CrossPromoAdDisplayed " + EnumName(t) + " " + app);
+  }
+  void CrossPromoAdClicked(AdTypes t, const std::string& app) override {
+    calls.push_back("CrossPromoAdClicked " + EnumName(t) + " " + app);
+  }
   void SceneLoadEvent(const std::string& scene) override { calls.push_back("SceneLoad " + scene); }
   void SceneLoadEvent(const std::string& scene, std::int32_t level) override {
     calls.push_back("SceneLoad " + scene + " " + std::to_string(level));
