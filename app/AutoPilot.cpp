@@ -12,6 +12,7 @@
 #include "game/screens/FadeSystem.h"
 #include "game/screens/FaderAnimator.h"
 #include "game/screens/LMR_PlayerSelection.h"
+#include "sdks/adnetwork/AdNetwork.h"
 #include "sdks/nativekit/NativeKit.h"
 
 namespace boatgame {
@@ -41,6 +42,8 @@ AutoPilot::Screen AutoPilot::Current() {
   if (Shown(ui->MainMenu)) return Screen::MainMenu;
   return Screen::Other;
 }
+
+bool AutoPilot::AdOnScreen() { return adnetwork::AdNetwork::Shown() != adnetwork::ShownAd::None; }
 
 bool AutoPilot::Settled() {
   FadeSystem* fade = FadeSystem::Instance();
@@ -73,6 +76,11 @@ void AutoPilot::OnUpdate() {
     if (!dialog->buttonObjects.empty()) Press(dialog->buttonObjects.back());
     return;
   }
+  // So does a full-screen test ad, until its close button.
+  if (AdOnScreen()) {
+    Press("CloseButton");
+    return;
+  }
   switch (screen) {
     case Screen::MainMenu:
       Press(visitDue_ ? "PlayerSelection" : "PlayGame");
@@ -103,7 +111,7 @@ void AutoPilot::EnsureLevelPlayer() {
 }
 
 void AutoPilot::MoveOn(const LevelReport& report) {
-  if (!Settled() || nativekit::NativeKit::Shown()) return;  // the level's player asks again later
+  if (!Settled() || nativekit::NativeKit::Shown() || AdOnScreen()) return;  // the level's player asks again later
   const bool won = report.result == LevelResult::Won;
   if (won && visitEvery > 0 && ++winsSinceVisit_ >= visitEvery) {
     winsSinceVisit_ = 0;

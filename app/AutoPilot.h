@@ -7,7 +7,7 @@
 // chooses it and returns. Every press is a click on a scene object by name through the
 // UI, as a player's would be, made only once no fade is under way and the screen has
 // been up for `pause` real seconds; a native-kit dialog on screen is answered with its
-// last button first. It lives across scene loads and holds no game logic: what each
+// last button first, and a full-screen test ad is closed by its `CloseButton`. It lives across scene loads and holds no game logic: what each
 // press does is the game's.
 #include <functional>
 #include <string>
@@ -33,6 +33,8 @@ class AutoPilot : public engine::Component {
   static Screen Current();
   // No fade is pending or running.
   static bool Settled();
+  // A full-screen test ad of the ad network is up (closed by its `CloseButton`).
+  static bool AdOnScreen();
 
  protected:
   void OnUpdate() override;

@@ -7,6 +7,8 @@
 #include "content/screens/SplashScene.h"
 #include "content/screens/FadeContent.h"
 #include "game/mediation/ConsentDialogue.h"
+#include "game/mediation/Quillon.h"
+#include "sdks/analytics/Analytics.h"
 
 namespace content {
 
@@ -18,6 +20,8 @@ void RegisterAll() {
   screens::RegisterSplashPictures();
   screens::RegisterFades();
   ConsentDialogue::RegisterTemplates();
+  analytics::Analytics::RegisterTemplate();
+  Quillon::RegisterWithFramework();
   RegisterScenes();
 }
 

@@ -145,10 +145,9 @@ engine::GameObject* BuildGamePlayPanel() {
                ButtonLook::Orange(), flow, &LMR_GamePlay::LoadMainMenu);
   CreateButton(card->transform(), "GameLooseRetryButton", RectDef::At({0.5f, 0}, {320, 110}, {190, 90}), "Retry",
                ButtonLook::Green(), flow, &LMR_GamePlay::NextLevel);
-  // The revive offer: what a press does is bound by the scene (a rewarded video, then play on).
-  engine::Button* revive = engine::ui::CreateButton(card->transform(), "ReviveButton",
-                                                    RectDef::At({0.5f, 0.5f}, {420, 120}, {0, 20}), "   Revive",
-                                                    ButtonLook::Blue());
+  // The revive offer: a rewarded video, then the level plays on from where it was lost.
+  engine::Button* revive = CreateButton(card->transform(), "ReviveButton", RectDef::At({0.5f, 0.5f}, {420, 120}, {0, 20}),
+                                        "   Revive", ButtonLook::Blue(), flow, &LMR_GamePlay::ReviveGame);
   g.ReviveButton = revive;
   engine::Image* ring = engine::ui::CreateImage(revive->transform(), "ReviveTimer",
                                                 RectDef::At({0, 0.5f}, {84, 84}, {18, 0}), Rgb(15, 40, 100), 42);

@@ -150,6 +150,34 @@ bool AdsManager::IsRewardVideoAvailable() {
   return wrapper && wrapper->IsRewardedVideoAvailable();
 }
 
+namespace {
+// The reward waiting for the wrapper's completion event.
+std::function<void()>& PendingReward() {
+  static std::function<void()> pending;
+  return pending;
+}
+void Rewarded() {
+  std::function<void()> reward = std::move(PendingReward());
+  PendingReward() = nullptr;
+  if (reward) reward();
+}
+}  // namespace
+
+bool AdsManager::ShowRewardedVideo(std::function<void()> onRewarded) {
+  QN_Wrapper* wrapper = ReadyWrapper();
+  if (!wrapper || !wrapper->IsRewardedVideoAvailable()) return false;
+  SharedUtils::ShowMessage_LMR("Show Rewarded Video Called ---------->");
+  PendingReward() = std::move(onRewarded);
+  // Subscribed once per list: the handler stays and runs only a reward that is waiting.
+  engine::Event<>& completed = wrapper->RewardedVideoCompleted();
+  completed -= engine::Delegate<>(&Rewarded);
+  completed += engine::Delegate<>(&Rewarded);
+  wrapper->ShowRewardedVideo();
+  return true;
+}
+
+void AdsManager::DropPendingReward() { PendingReward() = nullptr; }
+
 // [SECTION] Analytics forwarders
 
 void AdsManager::SceneLoadEvent(const std::string& CurrentScene) {

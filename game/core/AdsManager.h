@@ -5,6 +5,7 @@
 // is reached through QN_Wrapper (registered by the mediation layer); every
 // wrapper-dependent call first checks that it exists and is initialised.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/core/Enums.h"
@@ -32,6 +33,13 @@ struct AdsManager {
   static void HideCrosspromoNativeAd();  // no effect
   // False without a wrapper: nothing can be shown, so no revive is offered.
   static bool IsRewardVideoAvailable();
+  // Plays a rewarded video when the wrapper is ready and has one; `onRewarded` runs once,
+  // when the player has earned the reward (not at all when the video is closed early or
+  // none could be shown). False when nothing was shown. A later request replaces an
+  // earlier one still waiting for its reward.
+  static bool ShowRewardedVideo(std::function<void()> onRewarded);
+  // Forgets a reward still waiting (a new process, for tests).
+  static void DropPendingReward();
 
   // [SECTION] Analytics forwarders (dropped while the wrapper is missing or not initialised)
   static void SceneLoadEvent(const std::string& CurrentScene);

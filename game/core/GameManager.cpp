@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/core/AdsManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_FadeTransition.h"
 #include "game/core/LMR_GamePlay.h"
@@ -10,6 +11,7 @@
 #include "game/core/QNSettings.h"
 #include "game/core/QN_Wrapper.h"
 #include "game/core/LMR_SoundPlayer.h"
+#include "sdks/adnetwork/AdNetwork.h"
 #include "sdks/analytics/Analytics.h"
 #include "sdks/nativekit/NativeKit.h"
 #include "sdks/social/Social.h"
@@ -49,8 +51,8 @@ void GameManager::CreateFadeSystemObject() {
 
 void GameManager::EnsureMediationObject() {
   // The mediation layer registers the step that, when no live Quillon component is in the
-  // loaded scenes, creates the scene object "Quillon" with the Quillon component. The
-  // wrapper is not part of this build yet, so nothing is registered and nothing is created.
+  // loaded scenes, creates the scene object "Quillon" with the Quillon component. With
+  // nothing registered (a build or test without the mediation layer) nothing is created.
   QN_Wrapper::EnsureObject();
 }
 
@@ -103,10 +105,12 @@ void ResetFrameworkState() {
   LMRSettings::ResetInstance();
   QNSettings::ResetInstance();
   QN_Wrapper::Unregister();
+  AdsManager::DropPendingReward();
   LMR_SoundPlayer::Unregister();
   LMR_FadeTransition::Unregister();
   SharedUtils::ResetSharedValues();
   nativekit::NativeKit::Reset();
+  adnetwork::AdNetwork::Reset();
   analytics::Analytics::Reset();  // the mediation settings hand them their keys
   social::Social::Reset();
 }

@@ -17,6 +17,7 @@ class GameManager {
   // [SECTION] Fields (none is saved; all start anew with each process)
   engine::Event<> OnGameInitialized;        // raised by InitializeGame
   engine::Event<> OnStartCounterCompleted;  // raised when a level's start countdown ends
+  engine::Event<> OnGameRevived;            // raised when a lost level is given back (a revive)
   std::int32_t CurrentLevel = 1;            // not consulted: the level comes from the progress record
   std::int32_t CurrentPlayer = 0;           // index of the chosen playable character
   std::int32_t Score = 0;                   // score of the level in play

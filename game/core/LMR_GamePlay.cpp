@@ -75,6 +75,8 @@ void LMR_GamePlay::InitializeController() {
 
   // Variables
   gm.Score = 0;
+  lost_ = false;
+  ++levelRun_;
   startCounter = 3;
   rewardAmount = 0;
   GameEnded = false;
@@ -199,10 +201,11 @@ void LMR_GamePlay::GameLoose() {
   GameEnded = true;
   PauseMusic();
   PlaySound(SoundType::LevelFailed);
-  StartRoutine(LooseRoutine());
+  lost_ = true;
+  looseRoutine_ = StartRoutine(LooseRoutine());
   if (EnableReviveSystem && AdsManager::IsRewardVideoAvailable()) {
     SetShown(ReviveButton, true);
-    StartRoutine(ReviveRoutine());
+    reviveRoutine_ = StartRoutine(ReviveRoutine());
   } else {
     SetShown(ReviveButton, false);
   }
@@ -319,6 +322,38 @@ void LMR_GamePlay::OpenSettingsScreen() {
 }
 
 void LMR_GamePlay::IncreaseTime() { GameTime = Clamp32(std::int64_t(GameTime) + 30); }
+
+// [SECTION] Revive
+
+void LMR_GamePlay::ReviveGame() {
+  if (!lost_) return;
+  PlayButtonSound();
+  // The reward may come after this level run has gone (the panel hidden): then it does nothing.
+  engine::Ref<LMR_GamePlay> self = this;
+  const std::uint32_t run = levelRun_;
+  if (!AdsManager::ShowRewardedVideo([self, run] {
+        if (LMR_GamePlay* flow = self.Get(); flow && flow->isActiveAndEnabled() && flow->levelRun_ == run)
+          flow->RevivePlayer();
+      }))
+    return;
+  // The offer is taken: it does not count down behind the video.
+  StopRoutine(reviveRoutine_);
+  SetShown(ReviveButton, false);
+}
+
+void LMR_GamePlay::RevivePlayer() {
+  if (!lost_) return;
+  lost_ = false;
+  GameEnded = false;
+  StopRoutine(looseRoutine_);
+  StopRoutine(reviveRoutine_);
+  SetShown(GameLooseDialogue, false);
+  SetShown(RewardPanel, false);
+  SetShown(ReviveButton, false);
+  ResumeMusic();
+  GameManager& gm = GameManager::Instance();
+  if (!gm.OnGameRevived.Empty()) gm.OnGameRevived.Invoke();
+}
 
 // [SECTION] Sound
 // Every sound step asks GameManager::IsSFXControllerAvailable() first: without a sound

@@ -98,6 +98,9 @@ class LMR_GamePlay : public engine::Component {
   void LoadMainMenu();
   void OpenSettingsScreen();
   void IncreaseTime();  // GameTime += 30
+  // The revive offer's button: plays a rewarded video; once the player has earned the
+  // reward, RevivePlayer() gives the lost level back. Without a video nothing happens.
+  void ReviveGame();
 
   // [SECTION] Other operations
   bool IsRewardsEnabled() const { return EnableRewardSystem; }
@@ -105,6 +108,10 @@ class LMR_GamePlay : public engine::Component {
   void InitializeAds() {}
   // Handler of GameManager's OnGameInitialized: unsubscribes itself, sets up the level run.
   void InitializeController();
+  // Takes a loss back: the level runs on from where it was lost (the loss dialog, the
+  // reward panel and the offer go, the music resumes, GameManager's OnGameRevived lets
+  // the level itself stand the gunner up again). Only while the level is lost.
+  void RevivePlayer();
   // Pays the level reward into the record's Coins, saves and shows it.
   void CalculateRewards(bool win);
   // True while the record's SubLevel differs from TotalSubLevels; when they are equal,
@@ -138,5 +145,9 @@ class LMR_GamePlay : public engine::Component {
   void PlaySound(SoundType type);
   void SetReviveFill();
 
+  engine::RoutineHandle looseRoutine_;   // the loss routine of this run, stopped by a revive
+  engine::RoutineHandle reviveRoutine_;  // the revive offer's countdown
+  bool lost_ = false;                    // the level run ended in a loss not yet revived
+  std::uint32_t levelRun_ = 0;           // counts the level runs, so a late reward finds its own
   bool subscribed_ = false;  // InitializeController is still among OnGameInitialized's delegates
 };

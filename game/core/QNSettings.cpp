@@ -280,15 +280,20 @@ void QNSettings::SetMediationIDs() {
   s.GameAnalyticsIDs_Amazon = GameAnalyticsIDs(Trimmed(s.Amazon_IDs.GAGameKey), Trimmed(s.Amazon_IDs.GASecretKey));
   s.GameAnalyticsIDs_Apple = GameAnalyticsIDs(Trimmed(s.Apple_IDs.GAGameKey), Trimmed(s.Apple_IDs.GASecretKey));
 
+  HandPartnerKeys();
+  SetBannerValues();
+}
+
+void QNSettings::HandPartnerKeys() {
+  const QNSettings& s = Instance();
   // The analytics SDK knows two platform slots (Google, Apple); Amazon's keys stay here.
-  analytics::Analytics::SetPlatformKeys(0, s.GameAnalyticsIDs_Google->GameKey, s.GameAnalyticsIDs_Google->SecretKey);
-  analytics::Analytics::SetPlatformKeys(1, s.GameAnalyticsIDs_Apple->GameKey, s.GameAnalyticsIDs_Apple->SecretKey);
-  // Facebook_AppID is always a text here (possibly empty), so the social SDK always
-  // receives it.
+  auto keys = [](const std::optional<GameAnalyticsIDs>& ids) { return ids.value_or(GameAnalyticsIDs("", "")); };
+  analytics::Analytics::SetPlatformKeys(0, keys(s.GameAnalyticsIDs_Google).GameKey, keys(s.GameAnalyticsIDs_Google).SecretKey);
+  analytics::Analytics::SetPlatformKeys(1, keys(s.GameAnalyticsIDs_Apple).GameKey, keys(s.GameAnalyticsIDs_Apple).SecretKey);
+  // Facebook_AppID is always a text (possibly empty), so the social SDK always receives it.
   social::Social::SetAppLabel(0, engine::Application::productName());
   social::Social::SetAppId(0, s.Facebook_AppID);
   social::Social::SetAndroidKeystorePath("C:/Users/" + UserName() + "/.android/debug.keystore");
-  SetBannerValues();
 }
 
 void QNSettings::SetBannerValues() {

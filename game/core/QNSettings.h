@@ -177,6 +177,11 @@ class QNSettings {
   // Copies the received ids (trimmed) into the keys and partner ids, hands the analytics
   // and social-network SDKs their keys, then SetBannerValues().
   static void SetMediationIDs();
+  // Hands the analytics SDK its Google and Apple keys and the social-network SDK the app
+  // label, Facebook_AppID and the keystore path, as the settings hold them now. The import
+  // does it with the received values; the wrapper does it with the shipped ones when no
+  // usable reply came, so the partner SDKs start either way.
+  static void HandPartnerKeys();
   // The build's platform's banner row gives BannerSize and BannerPosition (UDP: unchanged).
   static void SetBannerValues();
   // Rows for "Google", "Amazon", "Apple" set that platform's key; later rows win.

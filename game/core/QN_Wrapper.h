@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Event.h"
 #include "game/core/Enums.h"
 
 class QN_Wrapper {
@@ -25,6 +26,14 @@ class QN_Wrapper {
   virtual bool IsRewardedVideoAvailable() = 0;
   virtual void ShowBanner() = 0;
   virtual void HideBanner() = 0;
+  // Plays the rewarded video when one is available; RewardedVideoCompleted() fires once
+  // the player has earned the reward. A wrapper without rewarded videos shows nothing.
+  virtual void ShowRewardedVideo() {}
+  // The wrapper's rewarded-video completion list; the subscriber gives the reward.
+  virtual engine::Event<>& RewardedVideoCompleted() {
+    static engine::Event<> none;
+    return none;
+  }
 
   // [SECTION] House ads (forwarded to the house-ad engine)
   virtual void ShowCrosspromoVideo() = 0;
@@ -32,7 +41,7 @@ class QN_Wrapper {
   virtual bool ShowCrosspromoInterstitialVideo() = 0;  // false when none is ready
   virtual bool ShowCrosspromoInterstitial() = 0;       // false when none is ready
   virtual bool ShowCrosspromoNativeVideoAd() = 0;      // false when none is ready
-  virtual void ShowCrosspromoNativeAd() = 0;
+  virtual bool ShowCrosspromoNativeAd() = 0;          // false when none is ready
 
   // [SECTION] What the house-ad engine asks of the wrapper
   virtual bool CanShowAd() const = 0;  // the interstitial pacing gate is open

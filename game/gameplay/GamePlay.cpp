@@ -13,6 +13,7 @@
 #include "game/gameplay/IslandSpawner.h"
 #include "game/gameplay/KillBar.h"
 #include "game/gameplay/Names.h"
+#include "game/gameplay/PlayerBoatController.h"
 #include "game/gameplay/PlayerController.h"
 
 namespace {
@@ -35,6 +36,10 @@ CrossHair* CrossHairOf(const engine::Ref<engine::GameObject>& obj) {
 }  // namespace
 
 void GamePlay::OnStart() { Restart(); }
+
+void GamePlay::OnEnable() { GameManager::Instance().OnGameRevived += engine::Delegate<>(this, &GamePlay::Revive); }
+
+void GamePlay::OnDisable() { GameManager::Instance().OnGameRevived -= engine::Delegate<>(this, &GamePlay::Revive); }
 
 void GamePlay::OnUpdate() {
   if (NumOfAIUnit == deadCount) GameWin();
@@ -76,26 +81,39 @@ engine::Routine GamePlay::Spawn(int level) {
   for (int i = 0; i < NumOfAIUnit; ++i) {
     timeToSpawn = engine::Random::Range(4.0f, 7.0f);
     co_await engine::Seconds(timeToSpawn);
-    if (AI_Unit.empty() || SpawnPoint.empty()) {
-      engine::Log::Error("GamePlay: no enemy-unit templates or spawn points in the scene; no unit spawns");
-      co_return;
-    }
-    const engine::Template& unit = AI_Unit[std::size_t(engine::Random::Range(0, int(AI_Unit.size())))];
-    engine::GameObject* at = SpawnPoint[std::size_t(engine::Random::Range(0, int(SpawnPoint.size())))].Get();
-    engine::GameObject* facing = SpawnPoint[std::size_t(engine::Random::Range(0, int(SpawnPoint.size())))].Get();
-    engine::Vector3 position = at ? at->transform()->position() : engine::Vector3(0);
-    engine::Quaternion rotation = facing ? facing->transform()->rotation() : engine::QuaternionIdentity();
-
-    engine::GameObject* copy = engine::Instantiate(unit, position, rotation);
-    if (!copy) continue;
-    SpawnedUnit[std::size_t(i)] = copy;
-    engine::Vector3 p = copy->transform()->position();
-    copy->transform()->SetPosition({p.x, engine::Random::Range(0.0f, 0.2f), p.z});
-    copy->transform()->SetParent(transform(), true);
-    if (AI_BoatController* boat = copy->GetComponent<AI_BoatController>()) boat->GamePlayRef = gameObject();
-    if (dumbOrSmart)
-      if (AI_Controller* gunman = copy->GetComponentInChildren<AI_Controller>()) gunman->SmartAI = RandomBool();
+    if (!SpawnUnit(i)) co_return;
   }
+}
+
+engine::Routine GamePlay::SpawnFrom(int first) {
+  for (int i = first; i < NumOfAIUnit; ++i) {
+    timeToSpawn = engine::Random::Range(4.0f, 7.0f);
+    co_await engine::Seconds(timeToSpawn);
+    if (!SpawnUnit(i)) co_return;
+  }
+}
+
+bool GamePlay::SpawnUnit(int i) {
+  if (AI_Unit.empty() || SpawnPoint.empty()) {
+    engine::Log::Error("GamePlay: no enemy-unit templates or spawn points in the scene; no unit spawns");
+    return false;
+  }
+  const engine::Template& unit = AI_Unit[std::size_t(engine::Random::Range(0, int(AI_Unit.size())))];
+  engine::GameObject* at = SpawnPoint[std::size_t(engine::Random::Range(0, int(SpawnPoint.size())))].Get();
+  engine::GameObject* facing = SpawnPoint[std::size_t(engine::Random::Range(0, int(SpawnPoint.size())))].Get();
+  engine::Vector3 position = at ? at->transform()->position() : engine::Vector3(0);
+  engine::Quaternion rotation = facing ? facing->transform()->rotation() : engine::QuaternionIdentity();
+
+  engine::GameObject* copy = engine::Instantiate(unit, position, rotation);
+  if (!copy) return true;
+  SpawnedUnit[std::size_t(i)] = copy;
+  engine::Vector3 p = copy->transform()->position();
+  copy->transform()->SetPosition({p.x, engine::Random::Range(0.0f, 0.2f), p.z});
+  copy->transform()->SetParent(transform(), true);
+  if (AI_BoatController* boat = copy->GetComponent<AI_BoatController>()) boat->GamePlayRef = gameObject();
+  if (dumbOrSmart)
+    if (AI_Controller* gunman = copy->GetComponentInChildren<AI_Controller>()) gunman->SmartAI = RandomBool();
+  return true;
 }
 
 bool GamePlay::RandomBool() { return engine::Random::value() > 0.5f; }
@@ -118,6 +136,21 @@ void GamePlay::GameLose() {
   if (LMR_GamePlay* flow = GameManager::Instance().GC.Get()) flow->GameLoose();
   StopAllRoutines();
   DestroySpawnedUnits();
+}
+
+void GamePlay::Revive() {
+  // Only a lost level comes back: a won one (deadCount -100) or one not under way stays.
+  if (deadCount < 0 || deadCount >= NumOfAIUnit) return;
+  StopAllRoutines();
+  if (PlayerController* gunner = Gunner()) gunner->Restart();
+  if (engine::GameObject* boat = engine::GameObject::FindWithTag(names::kPlayerBoat))
+    if (PlayerBoatController* controller = boat->GetComponent<PlayerBoatController>()) {
+      controller->move = true;
+      controller->destroy = false;
+    }
+  // The dead stay dead (and on the kill bar); the units that were still fighting went
+  // with the loss and come in again, one by one.
+  StartRoutine(SpawnFrom(deadCount));
 }
 
 void GamePlay::DestroySpawnedUnits() {

@@ -37,11 +37,19 @@ class GamePlay : public engine::Component {
   void GameWin();
   // The gunner died.
   void GameLose();
+  // A lost level is given back (GameManager's OnGameRevived): the gunner stands again,
+  // the boat moves on, the kills so far stay counted and the units not yet killed come
+  // in again after their pauses.
+  void Revive();
 
  protected:
   void OnStart() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void OnUpdate() override;
 
  private:
+  engine::Routine SpawnFrom(int first);  // the units from index `first` on, after their pauses
+  bool SpawnUnit(int i);                 // false when the scene has nothing to spawn
   void DestroySpawnedUnits();
 };

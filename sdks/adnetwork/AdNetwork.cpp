@@ -4,13 +4,18 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <system_error>
 #include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UiBuild.h"
 #include "sdks/common/KitSupport.h"
+
+#include <nlohmann/json.hpp>
 
 namespace adnetwork {
 
@@ -56,11 +61,68 @@ struct NetworkState {
   bool fullScreenDrawn = false;  // its view was built (it is drawn the frame after the show)
   engine::Ref<engine::GameObject> fullScreenRoot;
   bool rewardEarned = false;
+  bool settingsRead = false;  // the settings asset was read in this process
 };
+
+// The settings asset, or the defaults with a warning when it is there but unusable.
+AdNetworkSettings ReadSettingsAsset() {
+  AdNetworkSettings settings;
+  engine::Result<std::string> text = engine::Resources::LoadSettingsText(AdNetworkSettings::kAssetPath);
+  if (!text) {
+    if (text.error().code != std::errc::no_such_file_or_directory)
+      engine::Log::Warning(std::string("AdNetwork: the settings are not used (") + text.error().message + ")");
+    return settings;
+  }
+  const nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  std::string why;
+  auto seconds = [&](const char* name, double& field, double most) {
+    auto it = j.find(name);
+    if (it == j.end()) return;
+    if (!it->is_number() || !(it->get<double>() >= 0 && it->get<double>() <= most))
+      why = std::string(name) + " is not a number from 0 to " + std::to_string(int(most));
+    else
+      field = it->get<double>();
+  };
+  auto flag = [&](const char* name, bool& field) {
+    auto it = j.find(name);
+    if (it == j.end()) return;
+    if (!it->is_boolean())
+      why = std::string(name) + " is not true or false";
+    else
+      field = it->get<bool>();
+  };
+  if (!j.is_object()) {
+    why = "it is not a JSON object";
+  } else {
+    seconds("loadSeconds", settings.loadSeconds, 3600);
+    seconds("fillRate", settings.fillRate, 1);
+    seconds("rewardedVideoSeconds", settings.rewardedVideoSeconds, 3600);
+    seconds("rewardedRetrySeconds", settings.rewardedRetrySeconds, 3600);
+    flag("bannerFill", settings.bannerFill);
+    flag("interstitialFill", settings.interstitialFill);
+    flag("rewardedVideoFill", settings.rewardedVideoFill);
+  }
+  if (why.empty()) return settings;
+  engine::Log::Warning(std::string("AdNetwork: the settings \"") + AdNetworkSettings::kAssetPath +
+                       "\" are not used (" + why + "); the defaults hold");
+  return AdNetworkSettings{};
+}
 
 NetworkState& State() {
   static NetworkState state;
+  if (!state.settingsRead && engine::Engine::HasCurrent()) {
+    state.settingsRead = true;
+    state.settings = ReadSettingsAsset();
+  }
   return state;
+}
+
+// Whether a load of a kind whose fill switch is `kindFill` is served. The random source
+// is drawn only for a fill rate below 1, so seeded runs with full fill stay as they were.
+bool Filled(bool kindFill) {
+  const double rate = State().settings.fillRate;
+  if (!kindFill || rate <= 0) return false;
+  return rate >= 1 || engine::Random::value() < rate;
 }
 
 sdks::LoggedCalls& KitCalls() {
@@ -79,6 +141,31 @@ void Record(std::string name, const Args&... args) {
 }
 
 AdError NoFill() { return {kErrorNoFill, "No fill"}; }
+
+// [SECTION] Events: each one is recorded (and appended to the call log) under its name,
+// then raised.
+
+sdks::LoggedCalls& EventCalls() {
+  static sdks::LoggedCalls events(kKit, "adnetwork.jsonl");
+  return events;
+}
+
+void Fire(engine::Event<>& event, const char* name) {
+  EventCalls().Add(name);
+  event.Invoke();
+}
+void Fire(engine::Event<const AdError&>& event, const char* name, const AdError& error) {
+  EventCalls().Add(name, error.code, error.description);
+  event.Invoke(error);
+}
+void Fire(engine::Event<bool>& event, const char* name, bool value) {
+  EventCalls().Add(name, value);
+  event.Invoke(value);
+}
+void Fire(engine::Event<const Placement&>& event, const char* name, const Placement& placement) {
+  EventCalls().Add(name, placement.placementName, placement.rewardName, placement.rewardAmount);
+  event.Invoke(placement);
+}
 
 // A full-screen ad asked for but whose view went with its engine is no longer up.
 void ForgetVanishedViews() {
@@ -143,7 +230,7 @@ engine::Transform* BuildFullScreen(const std::string& kind, const std::string& o
                                              subtitle + " · " + AudienceLabel(), 52, engine::Rgb(190, 205, 230));
   sub->fontStyle = engine::FontStyle::Normal;
   sub->bestFit = true;
-  engine::Button* close = engine::ui::CreateButton(t, "AdCloseButton", RectDef::At({1, 1}, {130, 130}, {-95, -95}), "X",
+  engine::Button* close = engine::ui::CreateButton(t, "CloseButton", RectDef::At({1, 1}, {130, 130}, {-95, -95}), "X",
                                                    engine::ui::ButtonLook::Red());
   close->onClick.AddListener([] { Close(); });
   return t;
@@ -198,7 +285,7 @@ void SetRewardedAvailable(bool available) {
   NetworkState& s = State();
   if (s.rewardedAvailable == available) return;
   s.rewardedAvailable = available;
-  s.events.onRewardedVideoAvailabilityChanged.Invoke(available);
+  Fire(s.events.onRewardedVideoAvailabilityChanged, "RewardedVideoAvailabilityChanged", available);
 }
 
 // The network keeps a rewarded video loaded by itself: after the start and after every
@@ -209,7 +296,7 @@ void LoadRewardedVideo() {
   Answers().AfterRealSeconds(s.settings.loadSeconds, [id] {
     NetworkState& st = State();
     if (id != st.rewardedLoadId) return;
-    if (st.settings.rewardedVideoFill) {
+    if (Filled(st.settings.rewardedVideoFill)) {
       SetRewardedAvailable(true);
       return;
     }
@@ -229,13 +316,13 @@ void Close() {
   s.fullScreen = ShownAd::None;
   s.fullScreenDrawn = false;
   if (closed == ShownAd::Interstitial) {
-    s.events.onInterstitialClosed.Invoke();
+    Fire(s.events.onInterstitialClosed, "InterstitialClosed");
   } else if (closed == ShownAd::RewardedVideo) {
     const bool earned = s.rewardEarned;
     s.rewardEarned = false;
     const Placement placement = s.settings.rewardedPlacement;
-    if (earned) s.events.onRewardedVideoRewarded.Invoke(placement);
-    State().events.onRewardedVideoClosed.Invoke();
+    if (earned) Fire(s.events.onRewardedVideoRewarded, "RewardedVideoRewarded", placement);
+    Fire(State().events.onRewardedVideoClosed, "RewardedVideoClosed");
     LoadRewardedVideo();
   }
 }
@@ -285,13 +372,15 @@ void AdNetwork::Init(std::string appKey) {
   }
   if (appKey.empty()) {
     engine::Log::Warning("AdNetwork: Init without an application key");
-    Answers().NextFrame([] { State().events.onInitializationFailed.Invoke(AdError{kErrorEmptyAppKey, "The application key is empty"}); });
+    Answers().NextFrame([] { Fire(State().events.onInitializationFailed, "InitializationFailed", AdError{kErrorEmptyAppKey, "The application key is empty"}); });
     return;
   }
   s.initStarted = true;
+  engine::Log::Info("AdNetwork: starting with the application key");
   Answers().NextFrame([] {
+    engine::Log::Info("AdNetwork: started");
     State().initialized = true;
-    State().events.onInitializationCompleted.Invoke();
+    Fire(State().events.onInitializationCompleted, "InitializationCompleted");
   });
   LoadRewardedVideo();
 }
@@ -307,7 +396,7 @@ void AdNetwork::LoadBanner(BannerSize size, BannerPosition position) {
   Record("LoadBanner", BannerSizeName(size), BannerPositionName(position));
   NetworkState& s = State();
   if (!s.initStarted) {
-    Answers().NextFrame([] { State().events.onBannerLoadFailed.Invoke(AdError{kErrorNotInitialized, "The network is not started"}); });
+    Answers().NextFrame([] { Fire(State().events.onBannerLoadFailed, "BannerLoadFailed", AdError{kErrorNotInitialized, "The network is not started"}); });
     return;
   }
   if (engine::GameObject* root = s.banner.root.Get()) engine::Destroy(root);
@@ -316,14 +405,14 @@ void AdNetwork::LoadBanner(BannerSize size, BannerPosition position) {
   Answers().AfterRealSeconds(s.settings.loadSeconds, [id] {
     NetworkState& st = State();
     if (id != st.banner.loadId || st.banner.stage != Banner::Stage::Loading) return;
-    if (!st.settings.bannerFill) {
+    if (!Filled(st.settings.bannerFill)) {
       st.banner.stage = Banner::Stage::None;
-      st.events.onBannerLoadFailed.Invoke(NoFill());
+      Fire(st.events.onBannerLoadFailed, "BannerLoadFailed", NoFill());
       return;
     }
     st.banner.stage = Banner::Stage::Loaded;
     st.banner.root = BuildBanner(st.banner.size, st.banner.position);
-    st.events.onBannerLoaded.Invoke();
+    Fire(st.events.onBannerLoaded, "BannerLoaded");
   });
 }
 
@@ -355,7 +444,7 @@ void AdNetwork::LoadInterstitial() {
   NetworkState& s = State();
   if (!s.initStarted) {
     Answers().NextFrame(
-        [] { State().events.onInterstitialLoadFailed.Invoke(AdError{kErrorNotInitialized, "The network is not started"}); });
+        [] { Fire(State().events.onInterstitialLoadFailed, "InterstitialLoadFailed", AdError{kErrorNotInitialized, "The network is not started"}); });
     return;
   }
   // A loaded interstitial stays loaded; the answer is given again.
@@ -363,12 +452,12 @@ void AdNetwork::LoadInterstitial() {
   Answers().AfterRealSeconds(s.interstitialReady ? 0 : s.settings.loadSeconds, [id] {
     NetworkState& st = State();
     if (id != st.interstitialLoadId) return;
-    if (!st.interstitialReady && !st.settings.interstitialFill) {
-      st.events.onInterstitialLoadFailed.Invoke(NoFill());
+    if (!st.interstitialReady && !Filled(st.settings.interstitialFill)) {
+      Fire(st.events.onInterstitialLoadFailed, "InterstitialLoadFailed", NoFill());
       return;
     }
     st.interstitialReady = true;
-    st.events.onInterstitialReady.Invoke();
+    Fire(st.events.onInterstitialReady, "InterstitialReady");
   });
 }
 
@@ -383,14 +472,14 @@ void AdNetwork::ShowInterstitial() {
   std::optional<AdError> problem = FullScreenBusy();
   if (!problem && !s.interstitialReady) problem = AdError{kErrorNotReady, "No interstitial is loaded"};
   if (problem) {
-    Answers().NextFrame([e = *problem] { State().events.onInterstitialShowFailed.Invoke(e); });
+    Answers().NextFrame([e = *problem] { Fire(State().events.onInterstitialShowFailed, "InterstitialShowFailed", e); });
     return;
   }
   s.interstitialReady = false;
   s.fullScreen = ShownAd::Interstitial;
   Answers().NextFrame([] {
     BuildFullScreen("Interstitial", "AdInterstitial", "Interstitial");
-    State().events.onInterstitialOpened.Invoke();
+    Fire(State().events.onInterstitialOpened, "InterstitialOpened");
   });
 }
 
@@ -407,7 +496,7 @@ void AdNetwork::ShowRewardedVideo() {
   std::optional<AdError> problem = FullScreenBusy();
   if (!problem && !s.rewardedAvailable) problem = AdError{kErrorNotReady, "No rewarded video is available"};
   if (problem) {
-    Answers().NextFrame([e = *problem] { State().events.onRewardedVideoShowFailed.Invoke(e); });
+    Answers().NextFrame([e = *problem] { Fire(State().events.onRewardedVideoShowFailed, "RewardedVideoShowFailed", e); });
     return;
   }
   s.fullScreen = ShownAd::RewardedVideo;
@@ -415,7 +504,7 @@ void AdNetwork::ShowRewardedVideo() {
   // The video is used up: its availability drops when it opens, not inside this call.
   Answers().NextFrame([] {
     BuildRewardedVideo();
-    State().events.onRewardedVideoOpened.Invoke();
+    Fire(State().events.onRewardedVideoOpened, "RewardedVideoOpened");
     SetRewardedAvailable(false);
   });
 }
@@ -447,6 +536,7 @@ bool AdNetwork::IsBannerShown() {
 }
 
 const sdks::CallRecord& AdNetwork::Calls() { return KitCalls().Record(); }
+const sdks::CallRecord& AdNetwork::Delivered() { return EventCalls().Record(); }
 
 void AdNetwork::Reset() {
   NetworkState& s = State();
@@ -456,6 +546,7 @@ void AdNetwork::Reset() {
   }
   s = NetworkState{};
   KitCalls().Reset();
+  EventCalls().Reset();
   Answers().DropAll();
 }
 

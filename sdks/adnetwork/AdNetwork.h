@@ -76,9 +76,13 @@ struct AdEvents {
   engine::Event<const AdError&> onRewardedVideoShowFailed;
 };
 
-// How the stand-in serves (for headless runs and tests).
+// How the stand-in serves. Read from the settings asset "AdNetwork/AdNetworkSettings"
+// (members by these names; --resources can hold another) when the network is first used
+// in a process; tests and tools may change them through AdNetwork::Settings().
 struct AdNetworkSettings {
+  static constexpr const char* kAssetPath = "AdNetwork/AdNetworkSettings";
   double loadSeconds = 1.0;           // real seconds from a load request to its answer
+  double fillRate = 1.0;              // share of the loads of every kind that are filled, 0 to 1
   bool bannerFill = true;             // false: banner loads fail with "No fill"
   bool interstitialFill = true;       // false: interstitial loads fail with "No fill"
   bool rewardedVideoFill = true;      // false: no rewarded video becomes available
@@ -141,6 +145,10 @@ class AdNetwork {
   static bool IsBannerShown();  // a loaded banner is on screen now
   // Every call the game made, in order.
   static const sdks::CallRecord& Calls();
+  // Every event raised, in order, under the event's name without "on" (InterstitialClosed),
+  // with its values: an error's code and description, a flag, a reward's placement, name
+  // and amount. Appended to "adnetwork.jsonl" beside the calls.
+  static const sdks::CallRecord& Delivered();
   // Back to the state of a fresh process (tests): no calls, no ads, no subscribers;
   // events not yet delivered are dropped.
   static void Reset();

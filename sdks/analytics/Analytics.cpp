@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "sdks/common/KitSupport.h"
 
 namespace analytics {
@@ -152,6 +154,10 @@ const sdks::CallRecord& Analytics::Calls() { return KitCalls().Record(); }
 void Analytics::Reset() {
   State() = ServiceState{};
   KitCalls().Reset();
+}
+
+void Analytics::RegisterTemplate() {
+  engine::Resources::RegisterTemplate(kTemplatePath, [] { return engine::GameObject::Create("GameAnalytics"); });
 }
 
 }  // namespace analytics

@@ -38,6 +38,11 @@ struct AnalyticsSettings {
 class Analytics {
  public:
   static constexpr int kPlatformSlots = 2;
+  // The service's own object, which the game places in its scene before the start; it
+  // ships in the game's resources as a template under this path.
+  static constexpr const char* kTemplatePath = "GameAnalytics/GameAnalytics";
+  // Registers that template (an object named "GameAnalytics"). The game calls it once at boot.
+  static void RegisterTemplate();
   // Sets the keys of one platform slot (0 or 1; others are refused with a warning).
   static void SetPlatformKeys(int slot, std::string gameKey, std::string secretKey);
   // Starts the service with the keys of the build's slot; without both keys it stays

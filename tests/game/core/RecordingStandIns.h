@@ -35,7 +35,7 @@ struct RecordingWrapper final : QN_Wrapper {
   bool ShowCrosspromoInterstitialVideo() override { return Record("HouseVideo", houseVideoReady); }
   bool ShowCrosspromoInterstitial() override { return Record("HouseImage", houseImageReady); }
   bool ShowCrosspromoNativeVideoAd() override { return Record("NativeVideo", nativeVideoReady); }
-  void ShowCrosspromoNativeAd() override { calls.push_back("NativeImage"); }
+  bool ShowCrosspromoNativeAd() override { return Record("NativeImage", true); }
   bool CanShowAd() const override { return pacingOpen; }
   void ResetAdTimer() override { calls.push_back("ResetAdTimer"); }
   void CrossPromoAdDisplayed(AdTypes t, const std::string& app) override {

@@ -315,7 +315,7 @@ TEST_F(AdNetworkTest, InterstitialLoadsShowsAndClosesByName) {
   // Time scale near zero (the game paused) does not hold the ad.
   engine::Time::timeScale = 0.01f;
   events.clear();
-  ASSERT_TRUE(Click("AdCloseButton"));
+  ASSERT_TRUE(Click("CloseButton"));
   EXPECT_EQ(events, Events{"InterstitialClosed"});
   EXPECT_EQ(AdNetwork::Shown(), ShownAd::None);
   h.Step();
@@ -334,7 +334,7 @@ TEST_F(AdNetworkTest, TheFullScreenAdCoversTheGamesButtons) {
   ASSERT_EQ(AdNetwork::Shown(), ShownAd::RewardedVideo);
   ASSERT_TRUE(Click("GameButton"));
   EXPECT_EQ(gameClicks, 0);
-  ASSERT_TRUE(Click("AdCloseButton"));
+  ASSERT_TRUE(Click("CloseButton"));
   ASSERT_TRUE(Click("GameButton"));
   EXPECT_EQ(gameClicks, 1);
 }
@@ -380,7 +380,7 @@ TEST_F(AdNetworkTest, RewardedVideoRewardsOnlyWhenWatchedToTheEnd) {
     if (c.pausedMeanwhile) AdNetwork::OnApplicationPause(false);
     EXPECT_EQ(TextOf("AdCountdown") == "Reward earned", c.onClose.size() == 2) << TextOf("AdCountdown");
     events.clear();
-    ASSERT_TRUE(Click("AdCloseButton"));
+    ASSERT_TRUE(Click("CloseButton"));
     EXPECT_EQ(events, c.onClose);
     EXPECT_FALSE(AdNetwork::IsRewardedVideoAvailable());
     EXPECT_EQ(EventsWithin(1), Events{"RewardedVideoAvailabilityChanged(true)"}) << "the next one is loaded";
