@@ -212,6 +212,9 @@ engine::GameObject* BuildBanner(BannerSize size, BannerPosition position) {
                                                std::string("Test Ad · ") + BannerSizeName(size) + " banner", 56,
                                                engine::Rgb(30, 60, 110));
   label->bestFit = true;
+  // The test banner has no ad behind it to open: taps go through to the game beneath
+  // rather than landing on a strip that does nothing.
+  for (engine::Graphic* g : canvas->GetComponentsInChildren<engine::Graphic>(true)) g->raycastTarget = false;
   return canvas;
 }
 

@@ -9,12 +9,14 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiTesting.h"
 #include "game/core/GameManager.h"
 #include "game/core/LMR_GamePlay.h"
 #include "game/gameplay/AutoPlayer.h"
 #include "game/gameplay/GamePlay.h"
 #include "game/gameplay/LevelDriver.h"
 #include "game/gameplay/PlayerController.h"
+#include "sdks/adnetwork/AdNetwork.h"
 #include "tests/content/GameSceneFixture.h"
 
 namespace leveltest {
@@ -136,6 +138,49 @@ TEST_F(LevelRunTest, ResultDialogsWaitInGameTime) {
     EXPECT_FALSE(dialog->activeInHierarchy());
     RunFor(0.4);
     EXPECT_TRUE(dialog->activeInHierarchy());
+  }
+}
+
+}  // namespace
+}  // namespace leveltest
+
+namespace leveltest {
+namespace {
+
+// The revive offer after a loss: a rewarded video watched to its end gives the level
+// back (the gunner stands again, the kills so far stay, the units come in again); one
+// closed early leaves the loss as it was.
+TEST_F(LevelRunTest, ARewardedReviveGivesTheLostLevelBack) {
+  for (bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched to the end" : "closed early");
+    Boot(202);
+    adnetwork::AdNetwork::Settings().rewardedVideoSeconds = 2;
+    OpenGameScene();
+    ASSERT_TRUE(LevelDriver::StartLevel(2));
+    LevelDriver::SetAssist(false);
+    LevelDriver::ParkCrosshair({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.97f});
+    LevelDriver::HoldFire(true);
+    ASSERT_EQ(PlayOut(240), LevelResult::Lost);
+    LevelDriver::HoldFire(false);
+    LMR_GamePlay* flow = LevelDriver::Flow();
+    ASSERT_NE(flow, nullptr);
+    RunFor(1.6);  // the loss dialog with the offer
+    ASSERT_TRUE(flow->ReviveButton->gameObject()->activeInHierarchy()) << "a rewarded video is available";
+    ASSERT_TRUE(engine::ui::ClickButton("ReviveButton"));
+    harness->Step(2);
+    ASSERT_EQ(adnetwork::AdNetwork::Shown(), adnetwork::ShownAd::RewardedVideo);
+    EXPECT_FALSE(flow->ReviveButton->gameObject()->activeInHierarchy()) << "the offer is taken";
+    if (watched) harness->RunSeconds(2.5);
+    ASSERT_TRUE(engine::ui::ClickButton("CloseButton"));
+    harness->Step();
+
+    EXPECT_EQ(flow->GameEnded, !watched);
+    EXPECT_EQ(flow->GameLooseDialogue->activeInHierarchy(), !watched);
+    EXPECT_EQ(LevelDriver::Gunner()->enabled(), watched);
+    EXPECT_EQ(LevelDriver::Level()->NumOfAIUnit, 2);
+    RunFor(8);
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy Boat").empty(), !watched)
+        << "the units not yet killed come in again";
   }
 }
 

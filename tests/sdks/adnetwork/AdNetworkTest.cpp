@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -419,6 +420,107 @@ TEST_F(AdNetworkTest, EveryCallIsAppendedToTheCallLog) {
     else
       EXPECT_EQ(lines[i], AdNetwork::Calls()[i]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// [SECTION] Settings asset and the record of events
+
+TEST(AdNetworkSettingsAsset, TheShippedAssetServesEveryLoadAfterOneSecondAndAFolderOverridesIt) {
+  {
+    engine::Harness h;
+    AdNetwork::Reset();
+    const adnetwork::AdNetworkSettings& s = AdNetwork::Settings();
+    EXPECT_EQ(s.loadSeconds, 1.0);
+    EXPECT_EQ(s.fillRate, 1.0);
+    EXPECT_TRUE(s.bannerFill && s.interstitialFill && s.rewardedVideoFill);
+  }
+  struct Case {
+    const char* text;
+    double loadSeconds;
+    double fillRate;
+    bool warned;
+  };
+  const Case cases[] = {
+      {R"({"loadSeconds": 0.25, "fillRate": 0.5})", 0.25, 0.5, false},
+      {R"({"loadSeconds": -1})", 1.0, 1.0, true},
+      {R"({"fillRate": 2})", 1.0, 1.0, true},
+      {R"({"bannerFill": "yes"})", 1.0, 1.0, true},
+      {"not json", 1.0, 1.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::filesystem::path overlay = std::filesystem::temp_directory_path() / "adnetwork-settings-test";
+    std::filesystem::create_directories(overlay / "AdNetwork");
+    std::ofstream(overlay / "AdNetwork" / "AdNetworkSettings.json") << c.text;
+    {
+      engine::Harness h(engine::EngineDef{.resourcesOverlay = overlay});
+      AdNetwork::Reset();
+      EXPECT_EQ(AdNetwork::Settings().loadSeconds, c.loadSeconds);
+      EXPECT_EQ(AdNetwork::Settings().fillRate, c.fillRate);
+      EXPECT_EQ(h.log().Contains(engine::LogLevel::Warning, "AdNetwork: the settings"), c.warned);
+      AdNetwork::Reset();
+    }
+    std::filesystem::remove_all(overlay);
+  }
+}
+
+TEST_F(AdNetworkTest, AFillRateServesThatShareOfTheLoads) {
+  Start();
+  AdNetwork::Settings().fillRate = 0.5;
+  int ready = 0, failed = 0;
+  for (int i = 0; i < 200; ++i) {
+    AdNetwork::LoadInterstitial();
+    for (const std::string& e : EventsWithin(0.6)) {
+      if (e == "InterstitialReady") {
+        ++ready;
+        AdNetwork::ShowInterstitial();  // used up, so the next load draws again
+        h.Step();
+        Click("CloseButton");
+      } else if (e.starts_with("InterstitialLoadFailed")) {
+        ++failed;
+      }
+    }
+  }
+  EXPECT_EQ(ready + failed, 200);
+  EXPECT_GT(ready, 60);
+  EXPECT_GT(failed, 60);
+  AdNetwork::Settings().fillRate = 0;
+  AdNetwork::LoadInterstitial();
+  EXPECT_EQ(EventsWithin(0.6), (Events{"InterstitialLoadFailed(1003, No fill)"}));
+}
+
+TEST_F(AdNetworkTest, EventsAreRecordedUnderTheirNamesBesideTheCalls) {
+  AdNetwork::Init("key");
+  h.Step();
+  AdNetwork::LoadInterstitial();
+  h.RunSeconds(0.6);
+  AdNetwork::ShowInterstitial();
+  h.Step();
+  ASSERT_TRUE(Click("CloseButton"));
+  AdNetwork::ShowInterstitial();
+  h.Step();
+  h.RunSeconds(1);
+  const std::vector<std::string> delivered = AdNetwork::Delivered().Lines();
+  const std::vector<std::string> expected = {"InitializationCompleted()", "InterstitialReady()", "InterstitialOpened()",
+                                             "InterstitialClosed()", "InterstitialShowFailed(1004, No interstitial is loaded)"};
+  for (const std::string& e : expected)
+    EXPECT_NE(std::find(delivered.begin(), delivered.end(), e), delivered.end()) << e;
+  EXPECT_TRUE(AdNetwork::Delivered().Has("RewardedVideoAvailabilityChanged"));
+  EXPECT_FALSE(AdNetwork::Calls().Has("InterstitialClosed")) << "calls and events are kept apart";
+
+  // The file holds calls and events in the order they happened.
+  std::ifstream in(h.dataDir() / "adnetwork.jsonl");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) names.push_back(nlohmann::json::parse(line).at("call").get<std::string>());
+  auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  EXPECT_LT(at("Init"), at("InitializationCompleted"));
+  EXPECT_LT(at("LoadInterstitial"), at("InterstitialReady"));
+  EXPECT_LT(at("ShowInterstitial"), at("InterstitialOpened"));
+  EXPECT_LT(at("InterstitialOpened"), at("InterstitialClosed"));
+  EXPECT_EQ(names.size(), AdNetwork::Calls().size() + AdNetwork::Delivered().size());
 }
 
 }  // namespace

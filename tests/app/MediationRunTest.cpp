@@ -1,0 +1,93 @@
+// boatgame --headless --autoplay against a backend and a consent-lookup service on
+// 127.0.0.1 started here: the log shows the consent lookup, the ad-id fetch and the
+// ad network's start in this order, and analytics.jsonl holds the run's scene, level
+// start and level result events.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/HttpTestServer.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the game with these arguments, its log (stderr) into `logFile`; the exit status.
+int RunGame(const std::vector<std::string>& args, const std::filesystem::path& logFile) {
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MediationRun, AnAutoplayRunStartsTheAdsInOrderAndReportsItsLevelsToAnalytics) {
+  testsupport::HttpTestServer server;
+  server.Reply("GET", "/getconfig/pubvendors", {200, R"({"is_request_in_eea_or_unknown": false})", "application/json"});
+  server.Reply("POST", "/qn/fetchServerAdIds.php",
+               {.body = std::string(R"({"Data":[{"Platform":"Google","BannerSize":4,"BannerPosition":2,"AdTimer":20}]})") +
+                        "\n" + R"({"Data":[{"Platform":"Google","Network":"ISKey","AdKey":"run-key"},)" +
+                        R"({"Platform":"Google","Network":"GAGameKey","AdKey":"run-game"},)" +
+                        R"({"Platform":"Google","Network":"GASecretKey","AdKey":"run-secret"},)" +
+                        R"({"Platform":"Google","Network":"FBAppId","AdKey":"run-social"}]})"});
+  const std::filesystem::path data = std::filesystem::path(BOATGAME_TEST_WORK) / "mediation-run-data";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  const std::filesystem::path logFile = data.parent_path() / "mediation-run.log";
+  ASSERT_EQ(RunGame({BOATGAME_EXE, "--headless", "--autoplay", "--seed", "2", "--seconds", "60", "--backend",
+                     server.Url(""), "--data-dir", data.string()},
+                    logFile),
+            0);
+  const std::string log = ReadAll(logFile);
+  std::size_t at = 0;
+  for (const char* step : {"Orvanta: Region Status : NotInEEA", "Orvanta: Fetching mediation data from server !",
+                           "Orvanta: Mediation data fetched from server !", "AdNetwork: starting with the application key",
+                           "AdNetwork: started", "Autoplay clicks GameWinNextButton"}) {
+    const std::size_t found = log.find(step, at);
+    ASSERT_NE(found, std::string::npos) << "the log lacks '" << step << "' after position " << at << ":\n" << log;
+    at = found;
+  }
+  EXPECT_EQ(server.Count("/getconfig/pubvendors"), 1);
+  EXPECT_EQ(server.Count("/qn/fetchServerAdIds.php"), 1);
+
+  std::vector<std::vector<std::string>> progression;
+  std::ifstream in(data / "analytics.jsonl");
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    if (j.at("call") == "AddProgressionEvent") progression.push_back(j.at("args").get<std::vector<std::string>>());
+  }
+  auto has = [&](std::vector<std::string> event) {
+    return std::find(progression.begin(), progression.end(), event) != progression.end();
+  };
+  EXPECT_TRUE(has({"Start", "MainMenu"})) << "the main menu's scene";
+  EXPECT_TRUE(has({"Start", "1"})) << "the first level's start";
+  EXPECT_TRUE(has({"Start", "GamePlay", "1"})) << "the level's scene";
+  EXPECT_TRUE(has({"Complete", "1"})) << "the first level won";
+  EXPECT_TRUE(ReadAll(data / "adnetwork.jsonl").find(R"("call":"Init","args":["run-key"])") != std::string::npos);
+}
+
+}  // namespace
