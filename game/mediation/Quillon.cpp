@@ -47,8 +47,9 @@ void Quillon::OnCreate() {
 }
 
 void Quillon::OnDestroy() {
-  // The network's events outlive this component.
-  if (instance_.Get() == this) RemoveDelegates();
+  // The network's events outlive this component. Delegates are told apart by their
+  // object, so a later copy going leaves the live wrapper's in place.
+  RemoveDelegates();
 }
 
 void Quillon::OnApplicationPause(bool isPaused) {
