@@ -164,6 +164,27 @@ TEST_F(AdsManagerTest, DirectRequestsAndAnalyticsReachTheWrapper) {
   EXPECT_TRUE(wrapper.calls.empty()) << "house ads off";
 }
 
+TEST_F(AdsManagerTest, ARewardedVideoRunsItsRewardOnceAndOnlyWhenEarned) {
+  int rewards = 0;
+  auto reward = [&rewards] { ++rewards; };
+  wrapper.initialized = false;
+  wrapper.rewardedReady = true;
+  EXPECT_FALSE(AdsManager::ShowRewardedVideo(reward));
+  EXPECT_EQ(wrapper.calls, (std::vector<std::string>{"Initialize"}));
+  wrapper.initialized = true;
+  wrapper.rewardedReady = false;
+  EXPECT_FALSE(AdsManager::ShowRewardedVideo(reward)) << "none available";
+  wrapper.rewardedReady = true;
+  EXPECT_TRUE(AdsManager::ShowRewardedVideo(reward));
+  EXPECT_TRUE(AdsManager::ShowRewardedVideo(reward)) << "a second request replaces the first";
+  EXPECT_EQ(wrapper.Count("ShowRewardedVideo"), 2);
+  EXPECT_EQ(rewards, 0) << "nothing before the reward is earned";
+  wrapper.rewardedCompleted.Invoke();
+  wrapper.rewardedCompleted.Invoke();
+  EXPECT_EQ(rewards, 1);
+  EXPECT_EQ(wrapper.rewardedCompleted.Count(), 1) << "subscribed once";
+}
+
 TEST_F(AdsManagerTest, TheGameManagerCreatesTheWrapperObjectThroughTheRegisteredStep) {
   int created = 0;
   GameManager::ResetInstance();

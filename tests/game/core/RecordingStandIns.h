@@ -30,6 +30,9 @@ struct RecordingWrapper final : QN_Wrapper {
   bool IsRewardedVideoAvailable() override { return rewardedReady; }
   void ShowBanner() override { calls.push_back("ShowBanner"); }
   void HideBanner() override { calls.push_back("HideBanner"); }
+  void ShowRewardedVideo() override { calls.push_back("ShowRewardedVideo"); }
+  engine::Event<>& RewardedVideoCompleted() override { return rewardedCompleted; }
+  engine::Event<> rewardedCompleted;  // a test raises it as the wrapper does after a reward
   void ShowCrosspromoVideo() override { calls.push_back("ShowCrosspromoVideo"); }
   void HideCrosspromoVideo() override { calls.push_back("HideCrosspromoVideo"); }
   bool ShowCrosspromoInterstitialVideo() override { return Record("HouseVideo", houseVideoReady); }
