@@ -58,7 +58,7 @@ void GamePlay::Restart() {
   if (PlayerController* gunner = Gunner()) gunner->Restart();
   if (engine::GameObject* islands = engine::GameObject::Find(names::kIslandSpawner))
     if (IslandSpawner* spawner = islands->GetComponent<IslandSpawner>()) spawner->Restart();
-  // The routine's first step runs now and fixes NumOfAIUnit before the kill bar reads it.
+  // Spawn fixes NumOfAIUnit at once, before the kill bar reads it.
   StartRoutine(Spawn(currentLevel));
   if (::KillBar* bar = KillBarOf(KillBar)) bar->Restart();
 }
@@ -78,11 +78,7 @@ engine::Routine GamePlay::Spawn(int level) {
   }
   SpawnedUnit.assign(std::size_t(NumOfAIUnit), engine::Ref<engine::GameObject>());
 
-  for (int i = 0; i < NumOfAIUnit; ++i) {
-    timeToSpawn = engine::Random::Range(4.0f, 7.0f);
-    co_await engine::Seconds(timeToSpawn);
-    if (!SpawnUnit(i)) co_return;
-  }
+  return SpawnFrom(0);
 }
 
 engine::Routine GamePlay::SpawnFrom(int first) {

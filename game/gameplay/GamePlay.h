@@ -49,7 +49,7 @@ class GamePlay : public engine::Component {
   void OnUpdate() override;
 
  private:
-  engine::Routine SpawnFrom(int first);  // the units from index `first` on, after their pauses
+  engine::Routine SpawnFrom(int first);  // the units from index `first` on, each after its pause
   bool SpawnUnit(int i);                 // false when the scene has nothing to spawn
   void DestroySpawnedUnits();
 };
