@@ -75,7 +75,7 @@ AdNetworkSettings ReadSettingsAsset() {
   }
   const nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   std::string why;
-  auto seconds = [&](const char* name, double& field, double most) {
+  auto number = [&](const char* name, double& field, double most) {
     auto it = j.find(name);
     if (it == j.end()) return;
     if (!it->is_number() || !(it->get<double>() >= 0 && it->get<double>() <= most))
@@ -94,10 +94,10 @@ AdNetworkSettings ReadSettingsAsset() {
   if (!j.is_object()) {
     why = "it is not a JSON object";
   } else {
-    seconds("loadSeconds", settings.loadSeconds, 3600);
-    seconds("fillRate", settings.fillRate, 1);
-    seconds("rewardedVideoSeconds", settings.rewardedVideoSeconds, 3600);
-    seconds("rewardedRetrySeconds", settings.rewardedRetrySeconds, 3600);
+    number("loadSeconds", settings.loadSeconds, 3600);
+    number("fillRate", settings.fillRate, 1);
+    number("rewardedVideoSeconds", settings.rewardedVideoSeconds, 3600);
+    number("rewardedRetrySeconds", settings.rewardedRetrySeconds, 3600);
     flag("bannerFill", settings.bannerFill);
     flag("interstitialFill", settings.interstitialFill);
     flag("rewardedVideoFill", settings.rewardedVideoFill);
