@@ -94,4 +94,13 @@ void Texture::Resize(int width, int height) {
   MarkChanged();
 }
 
+void Texture::Release() {
+  if (!renderTarget_) {
+    width_ = height_ = 0;
+    std::vector<std::uint8_t>().swap(pixels_);
+  }
+  gpu.reset();
+  MarkChanged();
+}
+
 }  // namespace engine

@@ -48,6 +48,9 @@ class Texture {
   void SetPixels(const std::uint8_t* rgba, int width, int height, int stride);
   // A render target's new size; its contents are lost.
   void Resize(int width, int height);
+  // Drops the CPU pixels (the texture is 0 x 0 until it is given pixels again) and the
+  // GPU copy; a render target keeps its size and gets a new GPU buffer when next used.
+  void Release();
   std::uint64_t version() const { return version_; }
 
   FilterMode filterMode = FilterMode::Bilinear;

@@ -1,0 +1,250 @@
+#include "engine/video/VideoDecoder.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/Resources.h"
+#include "engine/render/Texture.h"
+#include "engine/video/FfmpegText.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace engine {
+
+namespace {
+
+// The containers a video file may be in. Playlists and concatenations (hls, concat,
+// ...) are left out: they name further files or addresses to open.
+constexpr const char* kAllowedContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi";
+
+// Added to the clock when comparing it with a frame's start, so that the sum of many
+// float frame steps that should land exactly on a frame does not miss it.
+constexpr double kClockSlack = 1e-4;
+
+}  // namespace
+
+struct VideoDecoder::Impl {
+  std::string file;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* current = nullptr;
+  AVFrame* next = nullptr;
+  SwsContext* scaler = nullptr;
+  int stream = -1;
+  double timeBase = 0;
+  std::int64_t startStamp = AV_NOPTS_VALUE;  // the stream's first timestamp
+  double frameSeconds = 0;
+  bool hasNext = false;
+  double nextStart = 0, nextEnd = 0;
+  double currentStart = 0, currentEnd = 0;
+  bool demuxerEnded = false;  // the null packet has been sent
+  bool decoderEnded = false;  // and every frame received
+
+  ~Impl() {
+    sws_freeContext(scaler);
+    av_frame_free(&current);
+    av_frame_free(&next);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+
+  Error Fail(const std::string& what) const { return Error{"Video " + file + ": " + what, {}}; }
+  Error Fail(const std::string& what, int code) const { return Fail(what + " (" + FfmpegErrorText(code) + ")"); }
+
+  // Decodes the next frame into `next`; false once the decoder has given its last.
+  Result<bool> ReceiveNext() {
+    while (!decoderEnded) {
+      int r = avcodec_receive_frame(codec, next);
+      if (r == 0) {
+        StampNext();
+        hasNext = true;
+        return true;
+      }
+      if (r == AVERROR_EOF) {
+        decoderEnded = true;
+        break;
+      }
+      if (r != AVERROR(EAGAIN)) return Fail("could not be decoded", r);
+      // The decoder wants input. At the end of the file a null packet drains the
+      // frames it still holds (B-frames come out after their successors' packets).
+      r = av_read_frame(format, packet);
+      if (r == AVERROR_EOF) {
+        avcodec_send_packet(codec, nullptr);
+        demuxerEnded = true;
+        continue;
+      }
+      if (r < 0) return Fail("could not be read", r);
+      if (packet->stream_index == stream) {
+        r = avcodec_send_packet(codec, packet);
+        // A damaged packet is passed over as players do; the next key frame recovers.
+        if (r < 0 && r != AVERROR_INVALIDDATA) {
+          av_packet_unref(packet);
+          return Fail("could not be decoded", r);
+        }
+      }
+      av_packet_unref(packet);
+    }
+    return false;
+  }
+
+  void StampNext() {
+    std::int64_t stamp = next->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) {
+      nextStart = nextEnd;  // no time of its own: it follows the previous frame
+    } else {
+      if (startStamp == AV_NOPTS_VALUE) startStamp = stamp;
+      nextStart = std::max(0.0, double(stamp - startStamp) * timeBase);
+    }
+    const double length = next->pkt_duration > 0 ? double(next->pkt_duration) * timeBase : frameSeconds;
+    nextEnd = nextStart + length;
+  }
+
+  void TakeNext() {
+    std::swap(current, next);
+    av_frame_unref(next);
+    hasNext = false;
+    currentStart = nextStart;
+    currentEnd = nextEnd;
+  }
+
+  // The first frame of the video becomes the current one.
+  Status TakeFirst() {
+    Result<bool> got = ReceiveNext();
+    if (!got) return got.error();
+    if (!*got) return Fail("has no picture that can be decoded");
+    TakeNext();
+    currentStart = 0;  // shown from the start, whatever its stamp says
+    return {};
+  }
+};
+
+VideoDecoder::VideoDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+VideoDecoder::~VideoDecoder() = default;
+
+Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::path& file) {
+  static std::once_flag quiet;
+  // Failures reach the player's error event with their reason; FFmpeg's own lines would
+  // only repeat them on stderr.
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+
+  auto impl = std::make_unique<Impl>();
+  Impl& d = *impl;
+  d.file = file.string();
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status))
+    return Error{"Video " + d.file + ": no such file", std::make_error_code(std::errc::no_such_file_or_directory)};
+  // Regular files only, as every file the engine reads: never a FIFO or a device.
+  if (!std::filesystem::is_regular_file(status)) return d.Fail("is not a regular file");
+
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kAllowedContainers, 0);
+  // "file:" keeps a name such as "concat:a|b" or "pipe:0" a plain file name.
+  const std::string address = "file:" + d.file;
+  int r = avformat_open_input(&d.format, address.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (r < 0) return d.Fail("is not a video that can be opened", r);
+  r = avformat_find_stream_info(d.format, nullptr);
+  if (r < 0) return d.Fail("is not a video that can be read", r);
+  const AVCodec* decoder = nullptr;
+  d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (d.stream < 0 || !decoder) return d.Fail("has no video picture that can be decoded", d.stream);
+  AVStream* stream = d.format->streams[d.stream];
+  const AVCodecParameters* params = stream->codecpar;
+  // Videos come from servers too: a small file can claim a picture of any size.
+  if (params->width <= 0 || params->height <= 0 || !IsPictureSizeAllowed(params->width, params->height))
+    return d.Fail("has a picture of " + std::to_string(params->width) + "x" + std::to_string(params->height) +
+                  ", not a size a video may have");
+
+  d.codec = avcodec_alloc_context3(decoder);
+  d.packet = av_packet_alloc();
+  d.current = av_frame_alloc();
+  d.next = av_frame_alloc();
+  if (!d.codec || !d.packet || !d.current || !d.next) return d.Fail("could not be opened: out of memory");
+  r = avcodec_parameters_to_context(d.codec, params);
+  if (r >= 0) r = avcodec_open2(d.codec, decoder, nullptr);
+  if (r < 0) return d.Fail("could not open its decoder", r);
+
+  d.timeBase = av_q2d(stream->time_base);
+  d.startStamp = stream->start_time;
+  const AVRational rate = av_guess_frame_rate(d.format, stream, nullptr);
+  d.frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
+
+  VideoInfo info;
+  info.width = params->width;
+  info.height = params->height;
+  info.frameSeconds = d.frameSeconds;
+  // The container's length: a stream may not know its own.
+  if (d.format->duration > 0)
+    info.length = double(d.format->duration) / AV_TIME_BASE;
+  else if (stream->duration > 0)
+    info.length = double(stream->duration) * d.timeBase;
+  if (Status first = d.TakeFirst(); !first) return first.error();
+
+  auto decoderObject = std::unique_ptr<VideoDecoder>(new VideoDecoder(std::move(impl)));
+  decoderObject->info_ = info;
+  return decoderObject;
+}
+
+Result<bool> VideoDecoder::AdvanceTo(double seconds) {
+  Impl& d = *impl_;
+  bool changed = false;
+  for (;;) {
+    if (!d.hasNext) {
+      Result<bool> got = d.ReceiveNext();
+      if (!got) return got.error();
+      if (!*got) break;
+    }
+    if (d.nextStart > seconds + kClockSlack) break;
+    d.TakeNext();
+    changed = true;
+  }
+  return changed;
+}
+
+bool VideoDecoder::drained() const { return impl_->decoderEnded && !impl_->hasNext; }
+double VideoDecoder::currentStart() const { return impl_->currentStart; }
+double VideoDecoder::currentEnd() const { return impl_->currentEnd; }
+
+Status VideoDecoder::Rewind() {
+  Impl& d = *impl_;
+  const std::int64_t to = d.format->streams[d.stream]->start_time;
+  int r = av_seek_frame(d.format, d.stream, to == AV_NOPTS_VALUE ? 0 : to, AVSEEK_FLAG_BACKWARD);
+  if (r < 0) return d.Fail("could not go back to its start", r);
+  avcodec_flush_buffers(d.codec);
+  av_frame_unref(d.next);
+  d.hasNext = false;
+  d.demuxerEnded = d.decoderEnded = false;
+  d.nextEnd = 0;
+  return d.TakeFirst();
+}
+
+void VideoDecoder::WriteCurrent(Texture& texture) {
+  Impl& d = *impl_;
+  const AVFrame* f = d.current;
+  if (!f->data[0] || f->width <= 0 || f->height <= 0) return;
+  const int w = info_.width, h = info_.height;
+  if (texture.width() != w || texture.height() != h || texture.pixels().size() != size_t(w) * h * 4)
+    texture.Resize(w, h);
+  // A stream may change its size midway: its frames are scaled to the size it opened with.
+  d.scaler = sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!d.scaler) return;
+  std::uint8_t* dst[4] = {texture.pixels().data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {w * 4, 0, 0, 0};
+  sws_scale(d.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+  texture.MarkChanged();
+}
+
+}  // namespace engine
