@@ -182,6 +182,21 @@ pid_t TemporaryWriter(const std::string& name) {
 
 std::size_t MaxFileBytes(FileKind kind) { return InfoOf(kind).maxBytes; }
 
+Result<std::chrono::system_clock::time_point> FileCreationTime(const std::filesystem::path& path) {
+  struct statx sx{};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0)
+    return SystemError("cannot read the times of " + path.string(), errno);
+  const struct statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+Result<double> FileAgeHours(const std::filesystem::path& path) {
+  Result<std::chrono::system_clock::time_point> made = FileCreationTime(path);
+  if (!made) return made.error();
+  return std::chrono::duration<double, std::ratio<3600>>(std::chrono::system_clock::now() - *made).count();
+}
+
 Result<std::string> ReadFile(const std::filesystem::path& path, FileKind kind) {
   const FileKindInfo& info = InfoOf(kind);
   const std::string where = "cannot read " + path.string();

@@ -2,6 +2,7 @@
 // The platform facilities the game uses: the application (name, version, data folder,
 // quit, opening a web address), key-value preferences, random numbers, SHA-256, and
 // files: bounded reads, crash-safe replacement, setting a bad file aside.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -107,6 +108,13 @@ struct Random {
 std::string Sha256Hex(std::string_view bytes);
 
 // [SECTION] Files
+
+// When the file was made: its birth time where the file system keeps one (statx's
+// STATX_BTIME), else the time it was last modified. Follows links.
+[[nodiscard]] Result<std::chrono::system_clock::time_point> FileCreationTime(const std::filesystem::path& path);
+// Hours since FileCreationTime, by the system's wall clock (never the game's clock, which
+// may be virtual or scaled). Negative for a file stamped in the future (the clock moved back).
+[[nodiscard]] Result<double> FileAgeHours(const std::filesystem::path& path);
 
 // What a file is read as; each kind has its own size cap (the table in Platform.cpp).
 enum class FileKind { SaveFile, Preferences, InputScript, SettingsAsset, Picture, Font, Sound };

@@ -120,6 +120,14 @@ Result<std::shared_ptr<Picture>> DecodePicture(const void* data, std::size_t siz
   return pic;
 }
 
+Result<std::shared_ptr<Picture>> LoadPictureFile(const std::filesystem::path& file) {
+  Result<std::string> bytes = ReadFile(file, FileKind::Picture);
+  if (!bytes) return bytes.error();
+  Result<std::shared_ptr<Picture>> pic = DecodePicture(bytes->data(), bytes->size());
+  if (!pic) return Error{"cannot decode " + file.string() + ": " + pic.error().message, pic.error().code};
+  return pic;
+}
+
 namespace {
 
 // Builds a template's objects inside one build scope, so their hooks run only once the

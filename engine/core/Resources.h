@@ -61,5 +61,8 @@ bool IsPictureSizeAllowed(long long width, long long height);
 // Decodes a PNG or JPEG in memory; fails when it is not a picture or is larger than the
 // caps above (read from the header before anything is decoded).
 [[nodiscard]] Result<std::shared_ptr<Picture>> DecodePicture(const void* data, std::size_t size);
+// Reads a PNG or JPEG file (a picture file's size cap, regular files only) and decodes it
+// at its own size; the error names the file.
+[[nodiscard]] Result<std::shared_ptr<Picture>> LoadPictureFile(const std::filesystem::path& file);
 
 }  // namespace engine

@@ -22,6 +22,12 @@ std::shared_ptr<Texture> Texture::FromPicture(const Picture& picture) {
   return t;
 }
 
+Result<std::shared_ptr<Texture>> Texture::FromFile(const std::filesystem::path& file) {
+  Result<std::shared_ptr<Picture>> picture = LoadPictureFile(file);
+  if (!picture) return picture.error();
+  return FromPicture(**picture);
+}
+
 std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height) {
   auto t = std::shared_ptr<Texture>(new Texture());
   t->width_ = std::max(1, width);

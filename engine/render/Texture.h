@@ -4,6 +4,7 @@
 // that a raw image or a material shows.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ class Texture {
   // CPU pixels, rows top to bottom, all zero.
   static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA8);
   static std::shared_ptr<Texture> FromPicture(const Picture& picture);
+  // A PNG or JPEG file decoded into a new texture of the file's own size (LoadPictureFile:
+  // the size caps hold); the error names the file and the reason.
+  [[nodiscard]] static Result<std::shared_ptr<Texture>> FromFile(const std::filesystem::path& file);
   // A GPU colour buffer with depth that cameras render into; it has no CPU pixels.
   static std::shared_ptr<Texture> CreateRenderTarget(int width, int height);
 

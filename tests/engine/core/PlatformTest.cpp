@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -365,4 +366,39 @@ TEST(Platform, PicturesDecodeWithinTheSizeCapsReadFromTheHeader) {
     EXPECT_NE(refused.error().message.find(c.error), std::string::npos) << refused.error().message;
   }
   EXPECT_FALSE(engine::DecodePicture("not a picture", 13));
+}
+
+TEST(Platform, FileAgeCountsFromTheBirthTimeWhereTheFileSystemKeepsOneElseTheLastChange) {
+  Harness h;
+  const fs::path file = h.dataDir() / "creative.png";
+  WriteText(file, "x");
+  // Stamped 200 hours back as its last change: only file systems without birth times go by it.
+  const auto back = std::chrono::system_clock::now() - std::chrono::hours(200);
+  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(back.time_since_epoch());
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = time_t(sinceEpoch.count() / 1000000000);
+  times[0].tv_nsec = times[1].tv_nsec = long(sinceEpoch.count() % 1000000000);
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct statx sx{};
+  ASSERT_EQ(::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &sx), 0);
+  const bool birthTimes = sx.stx_mask & STATX_BTIME;
+  SCOPED_TRACE(birthTimes ? "the file system keeps birth times" : "no birth times here");
+
+  auto age = engine::FileAgeHours(file);
+  ASSERT_TRUE(age) << age.error().message;
+  EXPECT_NEAR(*age, birthTimes ? 0.0 : 200.0, 0.01);
+  auto made = engine::FileCreationTime(file);
+  ASSERT_TRUE(made);
+  EXPECT_NEAR(std::chrono::duration<double>(std::chrono::system_clock::now() - *made).count(),
+              birthTimes ? 0.0 : 200.0 * 3600, 30);
+  // The game's clock has no say: a stopped or virtual clock does not make a file younger.
+  h.RunSeconds(5);
+  auto later = engine::FileAgeHours(file);
+  ASSERT_TRUE(later);
+  EXPECT_NEAR(*later, *age, 0.01);
+
+  auto missing = engine::FileAgeHours(h.dataDir() / "gone.png");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, std::make_error_code(std::errc::no_such_file_or_directory));
+  EXPECT_NE(missing.error().message.find("gone.png"), std::string::npos);
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/headless/Harness.h"
 #include "engine/render/Texture.h"
 
 using namespace engine;
@@ -80,4 +84,59 @@ TEST(Texture, ACopyTakesTheRowsChangedSinceItsVersionOrAllOfItWhenThoseAreNotKno
   ASSERT_TRUE(t->ChangedRowsSince(between, first, end));
   EXPECT_EQ(first, 30);
   EXPECT_EQ(end, 35);
+}
+
+TEST(Texture, PictureFilesGiveTexturesOfTheFilesOwnSize) {
+  const std::filesystem::path dir = MakeTempFolder("texture-files-");
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {{"odd.png", 37, 23}, {"odd.jpg", 41, 17}, {"tall.png", 1, 301}, {"wide.jpg", 257, 3}};
+  std::vector<std::uint8_t> rgba;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rgba.assign(std::size_t(c.width) * c.height * 4, 0);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 200, rgba[i + 1] = 40, rgba[i + 2] = 90, rgba[i + 3] = 255;
+    const std::filesystem::path file = dir / c.name;
+    const bool png = file.extension() == ".png";
+    ASSERT_TRUE(png ? stbi_write_png(file.c_str(), c.width, c.height, 4, rgba.data(), c.width * 4)
+                    : stbi_write_jpg(file.c_str(), c.width, c.height, 4, rgba.data(), 95));
+    auto texture = Texture::FromFile(file);
+    ASSERT_TRUE(texture) << texture.error().message;
+    EXPECT_EQ((*texture)->width(), c.width);
+    EXPECT_EQ((*texture)->height(), c.height);
+    ASSERT_EQ((*texture)->pixels().size(), rgba.size());
+    const std::uint8_t* centre = &(*texture)->pixels()[(std::size_t(c.height / 2) * c.width + c.width / 2) * 4];
+    EXPECT_NEAR(centre[0], 200, png ? 0 : 6);
+    EXPECT_NEAR(centre[1], 40, png ? 0 : 6);
+  }
+  // What is not a whole picture fails with the file's name, and nothing is made.
+  std::ofstream(dir / "text.png") << "not a picture";
+  const std::filesystem::path cut = dir / "cut.png";
+  std::filesystem::copy_file(dir / "tall.png", cut);
+  std::filesystem::resize_file(cut, 40);
+  for (const char* name : {"text.png", "cut.png", "missing.jpg"}) {
+    SCOPED_TRACE(name);
+    auto refused = Texture::FromFile(dir / name);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find(name), std::string::npos) << refused.error().message;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Texture, ReleaseDropsThePixelsAndTheGpuCopy) {
+  auto texture = Texture::Create(16, 8);
+  struct Copy : GpuResource {};
+  texture->gpu = std::make_unique<Copy>();
+  const std::uint64_t before = texture->version();
+  texture->Release();
+  EXPECT_EQ(texture->width(), 0);
+  EXPECT_EQ(texture->height(), 0);
+  EXPECT_EQ(texture->pixels().capacity(), 0u);
+  EXPECT_FALSE(texture->gpu);
+  EXPECT_GT(texture->version(), before) << "a copy made before takes it again";
+  const std::vector<std::uint8_t> pixel = {1, 2, 3, 4};
+  texture->SetPixels(pixel.data(), 1, 1, 4);
+  EXPECT_EQ(texture->pixels(), pixel) << "it takes pixels again";
 }
