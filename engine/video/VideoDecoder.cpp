@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "engine/core/Resources.h"
-#include "engine/render/Texture.h"
 #include "engine/video/FfmpegText.h"
 
 extern "C" {
@@ -24,10 +23,6 @@ namespace {
 // The containers a video file may be in. Playlists and concatenations (hls, concat,
 // ...) are left out: they name further files or addresses to open.
 constexpr const char* kAllowedContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi";
-
-// Added to the clock when comparing it with a frame's start, so that the sum of many
-// float frame steps that should land exactly on a frame does not miss it.
-constexpr double kClockSlack = 1e-4;
 
 }  // namespace
 
@@ -197,23 +192,13 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   return decoderObject;
 }
 
-Result<bool> VideoDecoder::AdvanceTo(double seconds) {
-  Impl& d = *impl_;
-  bool changed = false;
-  for (;;) {
-    if (!d.hasNext) {
-      Result<bool> got = d.ReceiveNext();
-      if (!got) return got.error();
-      if (!*got) break;
-    }
-    if (d.nextStart > seconds + kClockSlack) break;
-    d.TakeNext();
-    changed = true;
-  }
-  return changed;
+Result<bool> VideoDecoder::Next() {
+  Result<bool> got = impl_->ReceiveNext();
+  if (!got) return got.error();
+  if (*got) impl_->TakeNext();
+  return got;
 }
 
-bool VideoDecoder::drained() const { return impl_->decoderEnded && !impl_->hasNext; }
 double VideoDecoder::currentStart() const { return impl_->currentStart; }
 double VideoDecoder::currentEnd() const { return impl_->currentEnd; }
 
@@ -230,21 +215,17 @@ Status VideoDecoder::Rewind() {
   return d.TakeFirst();
 }
 
-void VideoDecoder::WriteCurrent(Texture& texture) {
+void VideoDecoder::ConvertCurrent(std::uint8_t* rgba) {
   Impl& d = *impl_;
   const AVFrame* f = d.current;
-  if (!f->data[0] || f->width <= 0 || f->height <= 0) return;
   const int w = info_.width, h = info_.height;
-  if (texture.width() != w || texture.height() != h || texture.pixels().size() != size_t(w) * h * 4)
-    texture.Resize(w, h);
   // A stream may change its size midway: its frames are scaled to the size it opened with.
   d.scaler = sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!d.scaler) return;
-  std::uint8_t* dst[4] = {texture.pixels().data(), nullptr, nullptr, nullptr};
+  if (!f->data[0] || !d.scaler) return;
+  std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
   sws_scale(d.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
-  texture.MarkChanged();
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 // VideoDecoder: one video file opened with FFmpeg, its picture stream decoded frame by
-// frame and converted to RGBA on request. It plays local files only: the file protocol
+// frame and converted to RGBA on request (VideoStream runs one on its own thread). It plays local files only: the file protocol
 // alone, and only the common video containers (no playlists or concatenations that would
 // open further files or addresses). No sound. Not thread-safe: one thread at a time.
 #include <cstdint>
@@ -10,8 +10,6 @@
 #include "engine/core/Result.h"
 
 namespace engine {
-
-class Texture;
 
 struct VideoInfo {
   int width = 0;
@@ -32,20 +30,16 @@ class VideoDecoder {
 
   const VideoInfo& info() const { return info_; }
 
-  // Makes the last frame that starts at or before `seconds` the current one, decoding up
-  // to it. True when the current frame changed. Frames passed over are never converted.
-  [[nodiscard]] Result<bool> AdvanceTo(double seconds);
-  // The decoder has given its last frame: the current one is the last of the video.
-  bool drained() const;
+  // Decodes the next frame, which becomes the current one; false after the last.
+  [[nodiscard]] Result<bool> Next();
   // Where the current frame starts and ends, in seconds of the video.
   double currentStart() const;
   double currentEnd() const;
   // Back to the first frame, which becomes the current one.
   [[nodiscard]] Status Rewind();
 
-  // Converts the current frame into the texture's pixels (resized to the video first
-  // when its size differs) and marks them changed. The texture must have CPU pixels.
-  void WriteCurrent(Texture& texture);
+  // Converts the current frame into width x height RGBA pixels, rows top to bottom.
+  void ConvertCurrent(std::uint8_t* rgba);
 
  private:
   struct Impl;

@@ -7,7 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/Texture.h"
-#include "engine/video/VideoDecoder.h"
+#include "engine/core/Engine.h"
+#include "engine/video/VideoStream.h"
 #include "engine/video/VideoSystem.h"
 
 namespace engine {
@@ -54,25 +55,28 @@ Result<std::filesystem::path> FileOfAddress(const std::string& address) {
 }  // namespace
 
 struct VideoPlayer::State {
-  std::unique_ptr<VideoDecoder> decoder;  // open while prepared
-  std::string openedUrl;                  // the address the decoder was opened from
-  bool attached = false;                  // the video system drives it (while enabled)
-  bool prepareRequested = false;          // open `url` in the next pass
-  bool playRequested = false;             // play once prepared
+  std::unique_ptr<VideoStream> stream;  // open from Prepare until closed
+  std::string openedUrl;                // the address the stream was opened from
+  bool attached = false;                // the video system drives it (while enabled)
+  bool prepareRequested = false;        // open `url` in the next pass
+  bool prepared = false;                // the stream is open and its first frame shown
+  bool playRequested = false;           // play once prepared
   bool playing = false;
-  bool ended = false;                     // stood still at the end (not looping)
-  bool rewindRequested = false;           // back to the first frame in the next pass
-  bool raisePrepared = false;             // prepared again without reopening
+  bool ended = false;                   // stood still at the end (not looping)
+  bool rewindRequested = false;         // back to the first frame in the next pass
+  bool raisePrepared = false;           // prepared again without reopening
   bool warnedRenderTarget = false;
   long startedFrame = -1;  // the frame Play was called in does not advance the video
   double clock = 0;        // seconds of the video shown
   double length = 0;
+  double shownEnd = 0;     // where the frame shown ends
+  std::vector<std::uint8_t> discarded;  // frames taken for a target that cannot show them
 
   void Close() {
-    decoder.reset();
+    stream.reset();
     openedUrl.clear();
-    prepareRequested = playRequested = playing = ended = rewindRequested = raisePrepared = false;
-    clock = length = 0;
+    prepareRequested = prepared = playRequested = playing = ended = rewindRequested = raisePrepared = false;
+    clock = length = shownEnd = 0;
   }
 };
 
@@ -102,7 +106,7 @@ void VideoPlayer::OnDestroy() { state_->Close(); }
 
 void VideoPlayer::Prepare() {
   State& s = *state_;
-  if (s.decoder && s.openedUrl == url) {
+  if (s.stream && s.openedUrl == url) {
     // Already open: those waiting for the preparation hear of it in the next pass.
     s.raisePrepared = true;
     return;
@@ -115,7 +119,7 @@ void VideoPlayer::Prepare() {
 
 void VideoPlayer::Play() {
   State& s = *state_;
-  if (!s.decoder || s.openedUrl != url) {
+  if (!s.stream || s.openedUrl != url) {
     Prepare();
     s.playRequested = true;
     return;
@@ -136,17 +140,17 @@ void VideoPlayer::Pause() {
 void VideoPlayer::Stop() {
   State& s = *state_;
   s.playing = s.playRequested = s.ended = false;
-  if (!s.decoder) return;
+  if (!s.stream) return;
   s.rewindRequested = true;
   s.clock = 0;
 }
 
-bool VideoPlayer::isPrepared() const { return state_->decoder != nullptr; }
+bool VideoPlayer::isPrepared() const { return state_->prepared; }
 bool VideoPlayer::isPlaying() const { return state_->playing; }
 double VideoPlayer::time() const { return state_->clock; }
 double VideoPlayer::length() const { return state_->length; }
-int VideoPlayer::width() const { return state_->decoder ? state_->decoder->info().width : 0; }
-int VideoPlayer::height() const { return state_->decoder ? state_->decoder->info().height : 0; }
+int VideoPlayer::width() const { return state_->prepared ? state_->stream->info().width : 0; }
+int VideoPlayer::height() const { return state_->prepared ? state_->stream->info().height : 0; }
 
 void VideoPlayer::ReleaseTarget() {
   state_->Close();
@@ -180,71 +184,84 @@ void VideoSystem::Animate(float gameDelta) {
 
 void VideoSystem::Drive(VideoPlayer& player, float gameDelta) {
   VideoPlayer::State& s = *player.state_;
-  // Shows the decoder's current frame in the target texture (made at the video's size
-  // when there is none).
-  auto show = [&] {
-    const VideoInfo& info = s.decoder->info();
-    if (!player.targetTexture) player.targetTexture = Texture::Create(info.width, info.height);
-    if (player.targetTexture->isRenderTarget()) {
-      if (!s.warnedRenderTarget)
-        Log::Warning("VideoPlayer on '" + player.name() +
-                     "': the target texture is a GPU render target; frames go into textures with CPU pixels");
-      s.warnedRenderTarget = true;
-      return;
-    }
-    s.decoder->WriteCurrent(*player.targetTexture);
-  };
+  // On the virtual clock a frame waits for the decoder thread, so that every run shows
+  // the same frames; in real time it takes what is ready and never waits.
+  const bool wait = Engine::Current().Def().virtualClock;
   auto fail = [&](const Error& error) {
     s.Close();
     raised_.push_back({&player, Raise::Error, error.message});
+  };
+  // Takes the frames due at the clock into the target texture (made at the video's size
+  // when there is none); true when one was taken.
+  auto show = [&] {
+    const VideoInfo& info = s.stream->info();
+    if (!player.targetTexture) player.targetTexture = Texture::Create(info.width, info.height);
+    Texture& target = *player.targetTexture;
+    if (target.isRenderTarget() && !s.warnedRenderTarget) {
+      Log::Warning("VideoPlayer on '" + player.name() +
+                   "': the target texture is a GPU render target; frames go into textures with CPU pixels");
+      s.warnedRenderTarget = true;
+    }
+    const bool canShow = !target.isRenderTarget() && target.format() == TextureFormat::RGBA8;
+    if (canShow && (target.width() != info.width || target.height() != info.height))
+      target.Resize(info.width, info.height);
+    double start = 0;
+    if (!s.stream->TakeDue(s.clock, wait, canShow ? target.pixels() : s.discarded, start, s.shownEnd)) return false;
+    if (canShow) target.MarkChanged();
+    return true;
   };
 
   if (s.prepareRequested) {
     s.prepareRequested = false;
     Result<std::filesystem::path> file = FileOfAddress(player.url);
-    Result<std::unique_ptr<VideoDecoder>> opened =
-        file ? VideoDecoder::Open(*file) : Result<std::unique_ptr<VideoDecoder>>(file.error());
-    if (!opened) return fail(opened.error());
-    s.decoder = std::move(*opened);
+    if (!file) return fail(file.error());
+    s.stream = std::make_unique<VideoStream>(*file);
     s.openedUrl = player.url;
-    s.length = s.decoder->info().length;
+  }
+  if (!s.stream) return;
+  if (!s.prepared) {
+    // Opening, on the decoder thread: prepared once the first frame is shown.
+    if (!s.stream->Opened(wait)) return;
+    if (std::optional<Error> failed = s.stream->failure()) return fail(*failed);
     s.clock = 0;
-    show();
+    if (!show()) {
+      if (std::optional<Error> failed = s.stream->failure()) return fail(*failed);
+      return;
+    }
+    s.prepared = true;
+    s.length = s.stream->info().length;
     raised_.push_back({&player, Raise::Prepared, {}});
     if (s.playRequested) {
       s.playRequested = false;
       s.playing = true;
       s.startedFrame = Time::frameCount;  // starts at its first frame, from the next frame on
     }
+    return;
   }
-  if (!s.decoder) return;
   if (s.raisePrepared) {
     s.raisePrepared = false;
     raised_.push_back({&player, Raise::Prepared, {}});
   }
   if (s.rewindRequested) {
     s.rewindRequested = false;
-    if (Status back = s.decoder->Rewind(); !back) return fail(back.error());
+    s.stream->Rewind();
     s.clock = 0;
-    show();
   }
-  if (!s.playing || s.startedFrame == Time::frameCount) return;
-
-  s.clock += player.useUnscaledTime ? double(Time::unscaledDeltaTime) : double(gameDelta);
-  Result<bool> changed = s.decoder->AdvanceTo(s.clock);
-  if (!changed) return fail(changed.error());
-  if (*changed) show();
-  if (!s.decoder->drained() || s.clock + kEndSlack < s.decoder->currentEnd()) return;
+  if (s.playing && s.startedFrame != Time::frameCount)
+    s.clock += player.useUnscaledTime ? double(Time::unscaledDeltaTime) : double(gameDelta);
+  show();
+  if (std::optional<Error> failed = s.stream->failure()) return fail(*failed);
+  if (!s.playing || !s.stream->ended() || s.clock + kEndSlack < s.shownEnd) return;
 
   // The last frame has been shown for its whole length.
-  if (s.length <= 0) s.length = s.decoder->currentEnd();
+  if (s.length <= 0) s.length = s.shownEnd;
   raised_.push_back({&player, Raise::LoopPoint, {}});
   if (player.isLooping) {
-    if (Status back = s.decoder->Rewind(); !back) return fail(back.error());
+    s.stream->Rewind();
     s.clock = 0;
     show();
   } else {
-    s.clock = s.decoder->currentEnd();
+    s.clock = s.shownEnd;
     s.playing = false;
     s.ended = true;
   }

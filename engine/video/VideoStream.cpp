@@ -1,0 +1,151 @@
+#include "engine/video/VideoStream.h"
+
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// Added to the clock when comparing it with a frame's start, so that the sum of many
+// float frame steps that should land exactly on a frame does not miss it.
+constexpr double kClockSlack = 1e-4;
+
+}  // namespace
+
+VideoStream::VideoStream(std::filesystem::path file)
+    : thread_([this, f = std::move(file)]() mutable { Run(std::move(f)); }) {}
+
+VideoStream::~VideoStream() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+// [SECTION] Decoder thread
+
+void VideoStream::Run(std::filesystem::path file) {
+  Result<std::unique_ptr<VideoDecoder>> opened = VideoDecoder::Open(file);
+  std::unique_lock lock(mutex_);
+  if (opened) {
+    decoder_ = std::move(*opened);
+    info_ = decoder_->info();
+  } else {
+    failure_ = opened.error();
+  }
+  opened_ = true;
+  changed_.notify_all();
+  if (failure_) return;
+  // The decoder opens on its first frame: that one is taken as it is.
+  Step step = Step::Current;
+  for (;;) {
+    if (!Produce(lock, step)) return;
+    changed_.wait(lock, [this] {
+      return stop_ || rewindRequested_ || (!failure_ && !decodedAll_ && ready_.size() < kAhead);
+    });
+    if (stop_) return;
+    step = rewindRequested_ ? Step::Rewind : Step::Next;
+    rewindRequested_ = false;
+  }
+}
+
+bool VideoStream::Produce(std::unique_lock<std::mutex>& lock, Step step) {
+  const int generation = generation_;
+  std::vector<std::uint8_t> buffer = SpareBuffer();
+  lock.unlock();
+  std::optional<Error> error;
+  bool got = true;
+  if (step == Step::Rewind) {
+    if (Status back = decoder_->Rewind(); !back) error = back.error();
+  } else if (step == Step::Next) {
+    Result<bool> next = decoder_->Next();
+    if (!next) error = next.error();
+    got = next && *next;
+  }
+  if (!error && got) {
+    buffer.resize(std::size_t(info_.width) * info_.height * 4);
+    decoder_->ConvertCurrent(buffer.data());
+  }
+  const double start = decoder_->currentStart(), end = decoder_->currentEnd();
+  lock.lock();
+  if (stop_) return false;
+  if (generation != generation_) {
+    // A rewind came while it was decoded: the frame belongs to the video before it.
+    spare_.push_back(std::move(buffer));
+    return true;
+  }
+  if (error) {
+    failure_ = std::move(error);
+  } else if (!got) {
+    decodedAll_ = true;
+    spare_.push_back(std::move(buffer));
+  } else {
+    ready_.push_back(Frame{std::move(buffer), start, end});
+  }
+  changed_.notify_all();
+  return true;
+}
+
+std::vector<std::uint8_t> VideoStream::SpareBuffer() {
+  if (spare_.empty()) return {};
+  std::vector<std::uint8_t> buffer = std::move(spare_.back());
+  spare_.pop_back();
+  return buffer;
+}
+
+// [SECTION] Main thread
+
+bool VideoStream::Opened(bool wait) {
+  std::unique_lock lock(mutex_);
+  if (wait) changed_.wait(lock, [this] { return opened_; });
+  return opened_;
+}
+
+std::optional<Error> VideoStream::failure() {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+bool VideoStream::TakeDue(double seconds, bool wait, std::vector<std::uint8_t>& pixels, double& start, double& end) {
+  std::unique_lock lock(mutex_);
+  bool took = false;
+  for (;;) {
+    while (!ready_.empty() && ready_.front().start <= seconds + kClockSlack) {
+      Frame& f = ready_.front();
+      std::swap(pixels, f.rgba);
+      // What the texture had goes back to the decoder thread when it fits a frame.
+      if (f.rgba.size() == pixels.size()) spare_.push_back(std::move(f.rgba));
+      start = f.start;
+      end = f.end;
+      ready_.pop_front();
+      took = true;
+    }
+    // A frame not yet due is waiting, or none will come: nothing to wait for.
+    if (!wait || !ready_.empty() || decodedAll_ || failure_) break;
+    changed_.notify_all();
+    changed_.wait(lock);
+  }
+  if (took) changed_.notify_all();  // room for the frames after
+  return took;
+}
+
+bool VideoStream::ended() {
+  std::lock_guard lock(mutex_);
+  return decodedAll_ && ready_.empty();
+}
+
+void VideoStream::Rewind() {
+  {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    for (Frame& f : ready_) spare_.push_back(std::move(f.rgba));
+    ready_.clear();
+    decodedAll_ = false;
+    rewindRequested_ = true;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace engine

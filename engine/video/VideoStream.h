@@ -1,0 +1,78 @@
+#pragma once
+// VideoStream: a VideoDecoder on a thread of its own that opens the file and decodes a
+// few frames ahead into RGBA buffers, so that the main thread only takes the frame due
+// and never waits on a large frame being decoded. The main thread hands the buffers on
+// by swapping them with a texture's pixels; buffers come back when they are swapped out.
+// On the virtual clock the main thread asks to wait instead, so that what a frame shows
+// does not depend on how fast the decoder thread ran. One main thread per stream.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/video/VideoDecoder.h"
+
+namespace engine {
+
+class VideoStream {
+ public:
+  explicit VideoStream(std::filesystem::path file);
+  ~VideoStream();  // stops the thread (after the frame it is decoding) and joins it
+  VideoStream(const VideoStream&) = delete;
+  VideoStream& operator=(const VideoStream&) = delete;
+
+  // Whether the file has been opened or failed to (with `wait`, once it has).
+  bool Opened(bool wait);
+  // The failure that stopped the stream: opening, or decoding later.
+  std::optional<Error> failure();
+  // Once opened without failure.
+  const VideoInfo& info() const { return info_; }
+
+  // Takes the frames that start at or before `seconds` (with `wait`, once the decoder
+  // thread has come that far) and swaps the latest one's pixels into `pixels`, giving
+  // the old buffer back. True when `pixels` took a frame; `start` and `end` are then its
+  // times in the video.
+  bool TakeDue(double seconds, bool wait, std::vector<std::uint8_t>& pixels, double& start, double& end);
+  // Every frame has been taken, up to the last.
+  bool ended();
+  // Back to the first frame: frames decoded ahead are dropped, and the first one is the
+  // next to be taken (due at 0).
+  void Rewind();
+
+ private:
+  struct Frame {
+    std::vector<std::uint8_t> rgba;
+    double start = 0, end = 0;
+  };
+  static constexpr std::size_t kAhead = 3;  // frames decoded ahead of the one shown
+
+  void Run(std::filesystem::path file);
+  // What the decoder thread does next: hand on the frame the decoder has (the first one,
+  // once opened), decode the next, or go back to the first.
+  enum class Step { Current, Next, Rewind };
+  // Does the step with the lock released and queues its frame; false when the thread
+  // is to stop.
+  bool Produce(std::unique_lock<std::mutex>& lock, Step step);
+  std::vector<std::uint8_t> SpareBuffer();
+
+  std::unique_ptr<VideoDecoder> decoder_;  // used by the decoder thread only
+  VideoInfo info_;                         // written before opened_ is set
+  std::mutex mutex_;
+  std::condition_variable changed_;  // both ways: a frame is ready, room or a request
+  std::deque<Frame> ready_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+  std::optional<Error> failure_;
+  int generation_ = 0;  // counts rewinds: a frame decoded before one is dropped
+  bool opened_ = false;
+  bool rewindRequested_ = false;
+  bool decodedAll_ = false;
+  bool stop_ = false;
+  std::thread thread_;  // last: started once the members above exist
+};
+
+}  // namespace engine
