@@ -24,6 +24,9 @@ namespace {
 // ...) are left out: they name further files or addresses to open.
 constexpr const char* kAllowedContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi";
 
+// How much earlier than the index says the pictures may end (rounding, edit lists).
+constexpr double kShortfallAllowed = 0.25;
+
 }  // namespace
 
 struct VideoDecoder::Impl {
@@ -38,6 +41,7 @@ struct VideoDecoder::Impl {
   double timeBase = 0;
   std::int64_t startStamp = AV_NOPTS_VALUE;  // the stream's first timestamp
   double frameSeconds = 0;
+  double pictureLength = 0;  // the picture stream's length as the index gives it (0: not given)
   bool hasNext = false;
   double nextStart = 0, nextEnd = 0;
   double currentStart = 0, currentEnd = 0;
@@ -176,6 +180,7 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   const AVRational rate = av_guess_frame_rate(d.format, stream, nullptr);
   d.frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
 
+  if (stream->duration > 0) d.pictureLength = double(stream->duration) * d.timeBase;
   VideoInfo info;
   info.width = params->width;
   info.height = params->height;
@@ -193,9 +198,17 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
 }
 
 Result<bool> VideoDecoder::Next() {
-  Result<bool> got = impl_->ReceiveNext();
+  Impl& d = *impl_;
+  Result<bool> got = d.ReceiveNext();
   if (!got) return got.error();
-  if (*got) impl_->TakeNext();
+  if (*got) {
+    d.TakeNext();
+  } else if (d.pictureLength > 0 && d.currentEnd + kShortfallAllowed < d.pictureLength) {
+    // The index promised more pictures than the file holds: it was cut short (a
+    // download that stopped), which is not the end of the video.
+    return d.Fail("is cut short: its pictures end at " + std::to_string(d.currentEnd) + " s of its " +
+                  std::to_string(d.pictureLength) + " s");
+  }
   return got;
 }
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Time.h"
 #include "engine/headless/Harness.h"
 #include "engine/render/Texture.h"
+#include "engine/video/VideoStream.h"
 #include "engine/video/VideoSystem.h"
 #include "tests/support/TestMedia.h"
 
@@ -120,6 +124,9 @@ TEST_F(VideoPlayerTest, PrepareOpensTheVideoAndRaisesPreparedInTheVideoPass) {
     h.Step(30);
     EXPECT_EQ(p->time(), 0) << "prepared is not playing";
     EXPECT_EQ(log.events.size(), 1u);
+    p->Play();
+    h.RunSeconds(p->length() + 0.1);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"prepared", "end"})) << "played to its end";
   }
 }
 
@@ -317,6 +324,25 @@ TEST_F(VideoPlayerTest, SourcesThatDoNotPlayRaiseAnErrorAndPrepareNothing) {
   }
 }
 
+TEST_F(VideoPlayerTest, AFileCutAfterItsIndexRaisesAnErrorWhereItsPicturesRunOut) {
+  // The index first: the file opens, and its pictures end early.
+  const TestVideoDef def{.frames = 60, .indexFirst = true};
+  const auto file = h.dataDir() / "front.mp4";
+  ASSERT_TRUE(testsupport::WriteMovingBarVideo(file, def, kGrey, kYellow));
+  ASSERT_TRUE(testsupport::CutFile(file, std::filesystem::file_size(file) / 2));
+  VideoPlayer* p = NewPlayer(file);
+  EventLog log(p);
+  p->Play();
+  h.Step();
+  ASSERT_EQ(log.events, std::vector<std::string>{"prepared"});
+  EXPECT_NEAR(p->length(), 2.0, 1e-3);
+  h.RunSeconds(2.5);
+  ASSERT_EQ(log.events.size(), 2u) << "not the end of the video";
+  EXPECT_NE(log.events[1].find("cut short"), std::string::npos) << log.events[1];
+  EXPECT_FALSE(p->isPrepared());
+  EXPECT_FALSE(p->isPlaying());
+}
+
 TEST_F(VideoPlayerTest, ReleaseTargetDropsThePixelsAndClosesTheDecoder) {
   const auto file = Write("release.mp4", {.frames = 30}, {kGreen});
   VideoPlayer* p = NewPlayer(file);
@@ -374,6 +400,62 @@ TEST_F(VideoPlayerTest, FileAddressesAndChangedSourcesOpenTheirFile) {
   EXPECT_EQ(log.events.back(), "prepared");
   EXPECT_EQ(p->time(), at);
   (void)first;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VideoPlayerTest, AHandlerMayDestroyAPlayerWhoseEventsAreStillToCome) {
+  const auto file = Write("pair.mp4", {.frames = 15}, {kRed});
+  VideoPlayer* first = NewPlayer(file);
+  VideoPlayer* second = NewPlayer(file);
+  EventLog secondLog(second);
+  first->prepareCompleted.Add({&h, [second](VideoPlayer*) { engine::DestroyImmediate(second->gameObject()); }});
+  first->Prepare();
+  second->Prepare();
+  h.Step(3);
+  EXPECT_TRUE(first->isPrepared());
+  EXPECT_TRUE(secondLog.events.empty());
+  EXPECT_EQ(engine::VideoSystem::Get().playerCount(), 1);
+}
+
+// The decoder thread seen from the main thread without waiting, as a window's frames
+// take it: frames arrive in order, and a rewind starts again at the first.
+TEST(VideoStream, FramesComeInOrderWithoutWaitingAndARewindStartsAgain) {
+  const std::filesystem::path dir = engine::MakeTempFolder("video-stream-");
+  const TestVideoDef def{.frames = 12};
+  ASSERT_TRUE(testsupport::WriteMovingBarVideo(dir / "bar.mp4", def, kGrey, kYellow));
+  engine::VideoStream stream(dir / "bar.mp4");
+  // Calls `done` until it holds (a few seconds at most, for a loaded machine).
+  auto poll = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 5000; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  ASSERT_TRUE(poll([&] { return stream.Opened(false); }));
+  ASSERT_FALSE(stream.failure());
+  std::vector<std::uint8_t> pixels;
+  double start = -1, end = -1;
+  std::vector<double> starts;
+  // Each frame taken at its own time, whenever the decoder thread has it ready.
+  for (int i = 0; i < def.frames; ++i) {
+    ASSERT_TRUE(poll([&] { return stream.TakeDue(i / 30.0, false, pixels, start, end); })) << "frame " << i;
+    starts.push_back(start);
+  }
+  ASSERT_TRUE(poll([&] { return stream.ended(); }));
+  for (int i = 0; i < def.frames; ++i) EXPECT_NEAR(starts[size_t(i)], i / 30.0, 1e-3);
+  EXPECT_NEAR(end, 12 / 30.0, 1e-3);
+  EXPECT_EQ(pixels.size(), size_t(def.width) * def.height * 4);
+
+  stream.Rewind();
+  EXPECT_FALSE(stream.ended());
+  ASSERT_TRUE(poll([&] { return stream.TakeDue(0, false, pixels, start, end); }));
+  EXPECT_EQ(start, 0);
+  EXPECT_FALSE(stream.TakeDue(0, false, pixels, start, end)) << "the second frame is not due at 0";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
