@@ -42,7 +42,6 @@ struct VideoDecoder::Impl {
   std::int64_t startStamp = AV_NOPTS_VALUE;  // the stream's first timestamp
   double frameSeconds = 0;
   double pictureLength = 0;  // the picture stream's length as the index gives it (0: not given)
-  bool hasNext = false;
   double nextStart = 0, nextEnd = 0;
   double currentStart = 0, currentEnd = 0;
   bool demuxerEnded = false;  // the null packet has been sent
@@ -66,7 +65,6 @@ struct VideoDecoder::Impl {
       int r = avcodec_receive_frame(codec, next);
       if (r == 0) {
         StampNext();
-        hasNext = true;
         return true;
       }
       if (r == AVERROR_EOF) {
@@ -74,6 +72,10 @@ struct VideoDecoder::Impl {
         break;
       }
       if (r != AVERROR(EAGAIN)) return Fail("could not be decoded", r);
+      if (demuxerEnded) {  // drained already: a decoder that still wants input has no more
+        decoderEnded = true;
+        break;
+      }
       // The decoder wants input. At the end of the file a null packet drains the
       // frames it still holds (B-frames come out after their successors' packets).
       r = av_read_frame(format, packet);
@@ -111,7 +113,6 @@ struct VideoDecoder::Impl {
   void TakeNext() {
     std::swap(current, next);
     av_frame_unref(next);
-    hasNext = false;
     currentStart = nextStart;
     currentEnd = nextEnd;
   }
@@ -222,7 +223,6 @@ Status VideoDecoder::Rewind() {
   if (r < 0) return d.Fail("could not go back to its start", r);
   avcodec_flush_buffers(d.codec);
   av_frame_unref(d.next);
-  d.hasNext = false;
   d.demuxerEnded = d.decoderEnded = false;
   d.nextEnd = 0;
   return d.TakeFirst();

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <utility>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/Texture.h"
-#include "engine/core/Engine.h"
 #include "engine/video/VideoStream.h"
 #include "engine/video/VideoSystem.h"
 
@@ -230,6 +230,7 @@ void VideoSystem::Drive(VideoPlayer& player, float gameDelta) {
     }
     s.prepared = true;
     s.length = s.stream->info().length;
+    s.raisePrepared = false;  // a Prepare while it opened is answered by this one event
     raised_.push_back({&player, Raise::Prepared, {}});
     if (s.playRequested) {
       s.playRequested = false;

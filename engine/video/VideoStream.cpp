@@ -105,6 +105,8 @@ bool VideoStream::Opened(bool wait) {
 
 std::optional<Error> VideoStream::failure() {
   std::lock_guard lock(mutex_);
+  // The frames decoded before it come first, as they would have without the thread.
+  if (!ready_.empty()) return std::nullopt;
   return failure_;
 }
 

@@ -28,7 +28,8 @@ class VideoStream {
 
   // Whether the file has been opened or failed to (with `wait`, once it has).
   bool Opened(bool wait);
-  // The failure that stopped the stream: opening, or decoding later.
+  // The failure that stopped the stream (opening, or decoding later), once the frames
+  // decoded before it have been taken.
   std::optional<Error> failure();
   // Once opened without failure.
   const VideoInfo& info() const { return info_; }
