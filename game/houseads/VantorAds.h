@@ -12,10 +12,14 @@
 //
 // The start-up, the cache and the rotation are in VantorAds.cpp; the show operations and
 // DestroyAd in VantorAdsShow.cpp.
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -109,6 +113,10 @@ class VantorAds final : public engine::Component {
                interstitialVideoFilesCounter = 0, videoFilesCounter = 0, nativeFilesCounter = 0,
                nativeVideoFilesCounter = 0;
 
+  // The wall clock the cache ages its files by (a file is fresh while now minus its
+  // creation time is below 168 hours); empty: the system clock.
+  std::function<std::chrono::system_clock::time_point()> wallClock;
+
   // Class-wide events; a callback added twice runs twice.
   static engine::Event<>& OnAdsInitialized();
   static engine::Event<>& OnVideoAdReady();
@@ -125,6 +133,21 @@ class VantorAds final : public engine::Component {
   static bool FileExists(const std::string& path);
   engine::Routine AdDownloadHandler(std::string downloadURL, std::string saveURL, AdTypes adType, int totalFiles);
   void CleanExtraAds();
+
+  // [SECTION] Reading the start-up replies (what the two routines above do with a reply)
+  struct Catalogue {
+    std::vector<std::int32_t> projects;
+    std::vector<PromoText> promoTexts;
+  };
+  // The catalogue reply's two lines; nothing, with the reason, when it is not that shape.
+  static std::optional<Catalogue> ReadCatalogue(std::string_view reply, std::string& why);
+  // The creative-list reply; nothing, with the reason, when it is not that shape.
+  static std::optional<std::vector<CrossPromoURL>> ReadCreativeList(std::string_view reply, std::string& why);
+  // Appends one record per project to adData and fills the format lists from the entries.
+  void ImportCreativeList(const std::vector<std::int32_t>& catalogue, const std::vector<CrossPromoURL>& url,
+                          const std::vector<PromoText>& promoTxt);
+  // The folder the creatives are kept in: the engine's data folder.
+  static std::filesystem::path CacheRoot();
 
   // [SECTION] Rotation and requests
   void RequestIconAd();
@@ -155,4 +178,16 @@ class VantorAds final : public engine::Component {
 
  protected:
   void OnDestroy() override;
+
+ private:
+  // The cache path of a file link, or nothing (with the reason) when the link may not be
+  // used: it must name a file inside the cache folder and no symbolic link may lie on the
+  // way (see README.md).
+  static std::optional<std::filesystem::path> CachePath(const std::string& link, std::string& why);
+  // Hours since the file was created, by wallClock; infinite when its times cannot be read.
+  double FileAgeHours(const std::filesystem::path& path) const;
+  void Request(AdTypes adType);
+
+  engine::RoutineHandle startup_;  // the catalogue and creative-list requests while they run
+  bool sceneChangeSubscribed_ = false;
 };
