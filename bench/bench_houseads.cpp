@@ -1,0 +1,170 @@
+// The house-ad engine: reading and importing the start-up replies of a catalogue of 1,000
+// promoted projects with 10 creatives each, and one request of each format when every file
+// is fresh in the cache (what the game does after each show).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/headless/Harness.h"
+#include "game/core/GameManager.h"
+#include "game/houseads/VantorAds.h"
+
+namespace {
+
+constexpr int kProjects = 1000;
+
+// Per project: an icon, four images, two videos and three interstitial videos.
+struct Replies {
+  std::string catalogue;
+  std::string creatives;
+};
+Replies MakeReplies() {
+  nlohmann::json ids = nlohmann::json::array(), promo = nlohmann::json::array(), data = nlohmann::json::array();
+  auto entry = [&](int project, AdTypes type, const std::string& file) {
+    data.push_back({{"Name", "App " + std::to_string(project)},
+                    {"Project", project},
+                    {"AdType", static_cast<int>(type)},
+                    {"FileLink", std::to_string(project) + "/" + file},
+                    {"DownloadLink", "https://store.example/app" + std::to_string(project)}});
+  };
+  for (int p = 1; p <= kProjects; ++p) {
+    ids.push_back({{"Id", p}});
+    promo.push_back({{"Project", p}, {"PromoMessage", "Play app " + std::to_string(p) + " now!"}});
+    promo.push_back({{"Project", p}, {"PromoMessage", "The best of " + std::to_string(p)}});
+    entry(p, AdTypes::ICON, "icon.png");
+    for (int i = 0; i < 4; ++i) entry(p, AdTypes::INTERSTITIAL, "image" + std::to_string(i) + ".png");
+    for (int i = 0; i < 2; ++i) entry(p, AdTypes::VIDEO, "video" + std::to_string(i) + ".mp4");
+    for (int i = 0; i < 3; ++i) entry(p, AdTypes::INTERSTITIALVIDEO, "iv" + std::to_string(i) + ".mp4");
+  }
+  return {nlohmann::json{{"Data", ids}}.dump() + "\n" + nlohmann::json{{"Data", promo}}.dump(),
+          nlohmann::json{{"Data", data}}.dump()};
+}
+
+VantorAds* NewEngine() {
+  engine::GameObject* quillon = engine::GameObject::Create("Quillon");
+  return quillon->AddComponent<VantorAds>();
+}
+
+// Both replies read, the records and lists built and shuffled, as the start-up does.
+bool Import(VantorAds& ads, const Replies& replies) {
+  std::string why;
+  auto catalogue = VantorAds::ReadCatalogue(replies.catalogue, why);
+  auto creatives = VantorAds::ReadCreativeList(replies.creatives, why);
+  if (!catalogue || !creatives) return false;
+  ads.projects = catalogue->projects;
+  ads.ImportCreativeList(catalogue->projects, *creatives, catalogue->promoTexts);
+  ads.isInitialized = true;
+  ads.ShuffleAdCounters();
+  return true;
+}
+
+void BM_ImportCatalogueAndCreativeLists(benchmark::State& state) {
+  engine::Log::SetEchoToStderr(false);
+  ResetFrameworkState();
+  engine::Harness harness;
+  const Replies replies = MakeReplies();
+  for (auto _ : state) {
+    state.PauseTiming();
+    VantorAds* ads = NewEngine();
+    state.ResumeTiming();
+    if (!Import(*ads, replies)) state.SkipWithError("the replies did not read");
+    benchmark::DoNotOptimize(ads->adData.data());
+    state.PauseTiming();
+    if (ads->adData.size() != kProjects || ads->NativeVideoAds.size() != kProjects) state.SkipWithError("import");
+    engine::DestroyImmediate(ads->gameObject());
+    harness.Step();
+    state.ResumeTiming();
+  }
+  state.counters["reply_bytes"] = double(replies.catalogue.size() + replies.creatives.size());
+  ResetFrameworkState();
+}
+BENCHMARK(BM_ImportCatalogueAndCreativeLists)->Unit(benchmark::kMillisecond);
+
+// The records and lists alone, from replies already read.
+void BM_ImportOnly(benchmark::State& state) {
+  engine::Log::SetEchoToStderr(false);
+  ResetFrameworkState();
+  engine::Harness harness;
+  const Replies replies = MakeReplies();
+  std::string why;
+  auto catalogue = VantorAds::ReadCatalogue(replies.catalogue, why);
+  auto creatives = VantorAds::ReadCreativeList(replies.creatives, why);
+  if (!catalogue || !creatives) state.SkipWithError("the replies did not read");
+  VantorAds* ads = NewEngine();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ads->adData.clear();
+    for (auto* list : {&ads->IconAds, &ads->BannerAds, &ads->InterstitialAds, &ads->InterstitialVideoAds,
+                       &ads->VideoAds, &ads->NativeAds, &ads->NativeVideoAds})
+      list->clear();
+    state.ResumeTiming();
+    ads->ImportCreativeList(catalogue->projects, *creatives, catalogue->promoTexts);
+    benchmark::DoNotOptimize(ads->adData.data());
+  }
+  ResetFrameworkState();
+}
+BENCHMARK(BM_ImportOnly)->Unit(benchmark::kMillisecond);
+
+// One request of the format (an AdTypes value) with all its files fresh: ready at once.
+void BM_RequestWithEveryFileFresh(benchmark::State& state) {
+  engine::Log::SetEchoToStderr(false);
+  ResetFrameworkState();
+  engine::Harness harness;
+  const Replies replies = MakeReplies();
+  VantorAds* ads = NewEngine();
+  if (!Import(*ads, replies)) state.SkipWithError("the replies did not read");
+  for (const AdData& project : ads->adData) {
+    std::vector<std::string> links = project.interstitialFileLink;
+    links.insert(links.end(), project.videoFileLink.begin(), project.videoFileLink.end());
+    links.insert(links.end(), project.interstitialVideoLink.begin(), project.interstitialVideoLink.end());
+    links.push_back(*project.iconFileLink);
+    for (const std::string& link : links) {
+      const std::filesystem::path path = VantorAds::CacheRoot() / link;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path) << "creative";
+    }
+  }
+  const auto type = static_cast<AdTypes>(state.range(0));
+  void (VantorAds::*request)() = nullptr;
+  bool VantorAds::*ready = nullptr;
+  switch (type) {
+    case AdTypes::ICON: request = &VantorAds::RequestIconAd, ready = &VantorAds::isIconAdReady; break;
+    case AdTypes::BANNER: request = &VantorAds::RequestBanneAd, ready = &VantorAds::isBannerAdReady; break;
+    case AdTypes::INTERSTITIAL:
+      request = &VantorAds::RequestInterstitialAd, ready = &VantorAds::isInterstitialAdReady;
+      break;
+    case AdTypes::INTERSTITIALVIDEO:
+      request = &VantorAds::RequestInterstitialVideoAd, ready = &VantorAds::isInterstitialVideoAdReady;
+      break;
+    case AdTypes::VIDEO: request = &VantorAds::RequestVideoAd, ready = &VantorAds::isVideoAdReady; break;
+    case AdTypes::NATIVE: request = &VantorAds::RequestNativeAd, ready = &VantorAds::isNativeAdReady; break;
+    default: request = &VantorAds::RequestNativeVideoAd, ready = &VantorAds::isNativeVideoAdReady; break;
+  }
+  state.SetLabel(EnumName(type));
+  for (auto _ : state) {
+    (ads->*request)();
+    if (!(ads->*ready)) {
+      state.SkipWithError("the request was not ready at once");
+      break;
+    }
+  }
+  ResetFrameworkState();
+}
+BENCHMARK(BM_RequestWithEveryFileFresh)
+    ->Arg(int(AdTypes::ICON))
+    ->Arg(int(AdTypes::BANNER))
+    ->Arg(int(AdTypes::INTERSTITIAL))
+    ->Arg(int(AdTypes::INTERSTITIALVIDEO))
+    ->Arg(int(AdTypes::VIDEO))
+    ->Arg(int(AdTypes::NATIVE))
+    ->Arg(int(AdTypes::NATIVEVIDEO))
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
