@@ -484,7 +484,8 @@ engine::Routine VantorAds::AdDownloadHandler(std::string downloadURL, std::strin
       const fs::path folder = root / std::to_string(adData[list[position]].project);
       std::error_code ec;
       if (fs::is_symlink(fs::symlink_status(folder, ec))) {
-        SharedUtils::ShowWarning_QN(kDownloadFailed + RefuseCacheTarget(root, folder / "x"));
+        SharedUtils::ShowWarning_QN(kDownloadFailed + std::string("the project folder is a symbolic link (\"") +
+                                    engine::Excerpt(folder.string()) + "\")");
         co_return;
       }
       fs::create_directory(folder, ec);  // a failure shows as the download's own

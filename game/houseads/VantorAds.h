@@ -148,6 +148,10 @@ class VantorAds final : public engine::Component {
                           const std::vector<PromoText>& promoTxt);
   // The folder the creatives are kept in: the engine's data folder.
   static std::filesystem::path CacheRoot();
+  // The cache path of a file link from the server, or nothing (with the reason) when the
+  // link may not be used: it must name a file inside the cache folder, with no symbolic
+  // link on the way (see README.md). Every read or write of a creative goes through it.
+  static std::optional<std::filesystem::path> CachePath(const std::string& link, std::string& why);
 
   // [SECTION] Rotation and requests
   void RequestIconAd();
@@ -180,10 +184,6 @@ class VantorAds final : public engine::Component {
   void OnDestroy() override;
 
  private:
-  // The cache path of a file link, or nothing (with the reason) when the link may not be
-  // used: it must name a file inside the cache folder and no symbolic link may lie on the
-  // way (see README.md).
-  static std::optional<std::filesystem::path> CachePath(const std::string& link, std::string& why);
   // Hours since the file was created, by wallClock; infinite when its times cannot be read.
   double FileAgeHours(const std::filesystem::path& path) const;
   void Request(AdTypes adType);
