@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -643,6 +644,15 @@ TEST_F(VantorAdsTest, InterstitialVideoWithoutAnImageStaysNotReady) {
   EXPECT_FALSE(ads->isInterstitialVideoAdReady);
   EXPECT_EQ(OrvantaLines(), (std::vector<std::string>{"Orvanta: Ads download Failed.the project has no image"}));
   EXPECT_EQ(ads->GetPromoText(0), "") << "a project without messages draws none";
+}
+
+TEST_F(VantorAdsTest, PromoTextIsDrawnAnewFromTheProjectsMessages) {
+  VantorAds* ads = AddEngine();
+  ads->ImportCreativeList({5}, {Entry(5, AdTypes::ICON, "5/i.png")}, {{5, "first"}, {9, "other"}, {5, "second"}});
+  std::set<std::string> drawn;
+  for (int i = 0; i < 200; ++i) drawn.insert(ads->GetPromoText(0));
+  EXPECT_EQ(drawn, (std::set<std::string>{"first", "second"}));
+  EXPECT_EQ(ads->GetPromoText(1), "") << "an index without a project draws nothing";
 }
 
 TEST_F(VantorAdsTest, VideoReadyIsRaisedOnceAfterTheVideoFormatIsReady) {
