@@ -365,6 +365,7 @@ void VantorAds::ImportCreativeList(const std::vector<std::int32_t>& catalogue, c
     // Index i is only ever added while project i is read, so "not held yet" is "not last".
     if (list.empty() || list.back() != i) list.push_back(i);
   };
+  // GetLinks over the project's own entries, without copying them.
   auto links = [](const std::vector<const CrossPromoURL*>& own, AdTypes type) {
     std::vector<std::string> result;
     for (const CrossPromoURL* entry : own)
@@ -387,7 +388,7 @@ void VantorAds::ImportCreativeList(const std::vector<std::int32_t>& catalogue, c
         first = false;
         record.name = entry->Name;
         record.downloadLink = entry->DownloadLink;
-        if (auto m = messages.find(project); m != messages.end()) record.promoMessage = m->second;
+        if (auto m = messages.find(project); m != messages.end()) record.promoMessage = m->second;  // else absent
         record.interstitialFileLink = links(own->second, AdTypes::INTERSTITIAL);
         record.videoFileLink = links(own->second, AdTypes::VIDEO);
         record.interstitialVideoLink = links(own->second, AdTypes::INTERSTITIALVIDEO);
