@@ -24,6 +24,7 @@
 #include "game/core/LMRSettings.h"
 #include "game/core/QNSettings.h"
 #include "game/core/SharedUtils.h"
+#include "game/houseads/VantorAds.h"
 #include "game/mediation/ConsentDialogue.h"
 #include "game/mediation/QN_Facebook.h"
 #include "game/mediation/QN_GameAnalytics.h"
@@ -51,7 +52,7 @@ const std::string kAdIds =
     R"({"Platform":"Google","Network":"GAGameKey","AdKey":"ga-game"},)"
     R"({"Platform":"Google","Network":"GASecretKey","AdKey":"ga-secret"},)"
     R"({"Platform":"Google","Network":"FBAppId","AdKey":"fb-app"}]})";
-constexpr const char* kNoHouseAds = "Orvanta: House ads are not available in this build !";
+constexpr const char* kHouseAdsStart = "Orvanta: Initializing Crosspromo!";
 
 class QuillonTest : public ::testing::Test {
  protected:
@@ -149,7 +150,7 @@ TEST_F(QuillonTest, StartRunsConsentThenAdIdsThenNetworkThenHouseAds) {
   const int fetched = LineOf("Orvanta: Mediation data fetched from server !");
   const int analyticsStart = LineOf("Orvanta: Initializing Analytics !");
   const int network = LineOf("AdNetwork: starting with the application key");
-  const int house = LineOf(kNoHouseAds);
+  const int house = LineOf(kHouseAdsStart);
   EXPECT_GE(lookup, 0);
   EXPECT_LT(lookup, mediation);
   EXPECT_LT(mediation, fetching);
@@ -157,6 +158,8 @@ TEST_F(QuillonTest, StartRunsConsentThenAdIdsThenNetworkThenHouseAds) {
   EXPECT_LT(fetched, analyticsStart);
   EXPECT_LT(analyticsStart, network);
   EXPECT_LT(network, house);
+  ASSERT_NE(q->HouseAds(), nullptr);
+  EXPECT_EQ(q->HouseAds()->gameObject(), q->gameObject()) << "the house-ad engine lives on the wrapper's object";
 
   EXPECT_TRUE(q->IsInitialized());
   EXPECT_EQ(q->MED_KEY, "server-key") << "the server's key, trimmed";
@@ -211,7 +214,7 @@ TEST_F(QuillonTest, EveryAdIdFaultStillStartsTheNetworkWithTheShippedKey) {
     EXPECT_EQ(q->MED_KEY, shippedKey);
     EXPECT_EQ(q->AdTimer(), 20.0f) << "the shipped interval stays";
     EXPECT_TRUE(AdNetwork::Calls().Has("Init"));
-    EXPECT_TRUE(Logged(kNoHouseAds));
+    EXPECT_TRUE(Logged(kHouseAdsStart));
   }
 }
 
@@ -230,7 +233,7 @@ TEST_F(QuillonTest, AnEmptyKeyStopsTheNetworkButHouseAdsAndAnalyticsStillStart) 
   EXPECT_FALSE(announced);
   EXPECT_TRUE(Logged("Orvanta: Mediation key is empty. Aborting initialization !"));
   EXPECT_TRUE(AdNetwork::Calls().empty()) << "the network is not touched";
-  EXPECT_TRUE(Logged(kNoHouseAds));
+  EXPECT_TRUE(Logged(kHouseAdsStart));
   EXPECT_NE(q->gameObject()->GetComponent<QN_GameAnalytics>(), nullptr);
 
   // The placement policy keeps refusing and nudges the wrapper, which does nothing more.
