@@ -683,6 +683,23 @@ TEST_F(VantorAdsTest, LeavingForAnySceneButTheMainMenuCancelsAWaitingVideo) {
   EXPECT_EQ(VantorAds::OnVideoAdReady().Count(), 0);
 }
 
+// The class-wide event outlives the component: a destroyed engine is no longer called.
+TEST_F(VantorAdsTest, DestroyedEngineLeavesTheClassWideEventAndSceneChanges) {
+  SharedUtils::ProjectID = -1;
+  const int sceneSubscribers = engine::SceneManager::activeSceneChanged().Count();
+  VantorAds* ads = AddEngine();
+  ads->Initialize();
+  VantorAds::OnVideoAdReady().Add({ads, &VantorAds::ShowVideoAd});
+  int others = 0;
+  VantorAds::OnVideoAdReady().Add({&others, [&] { ++others; }});
+  engine::DestroyImmediate(ads->gameObject());
+  harness->Step();
+  EXPECT_EQ(VantorAds::OnVideoAdReady().Count(), 1);
+  VantorAds::OnVideoAdReady().Invoke();
+  EXPECT_EQ(others, 1);
+  EXPECT_EQ(engine::SceneManager::activeSceneChanged().Count(), sceneSubscribers);
+}
+
 // With every format on, one start fetches each file; the next start finds them all fresh
 // and every format is ready without a single download.
 TEST_F(VantorAdsTest, SecondStartIsReadyFromTheCacheWithoutDownloads) {
