@@ -3,6 +3,7 @@
 #include "content/Scenes.h"
 #include "content/enemies/Enemies.h"
 #include "content/gameplay/GameplayContent.h"
+#include "content/houseads/HouseAdTemplates.h"
 #include "content/lumora/GamePlayPanel.h"
 #include "content/screens/SplashScene.h"
 #include "content/screens/FadeContent.h"
@@ -22,6 +23,7 @@ void RegisterAll() {
   ConsentDialogue::RegisterTemplates();
   analytics::Analytics::RegisterTemplate();
   Quillon::RegisterWithFramework();
+  houseads::RegisterTemplates();
   RegisterScenes();
 }
 

@@ -11,9 +11,7 @@
 #include "game/mediation/QN_PrivacyConsent.h"
 #include "sdks/adnetwork/AdNetwork.h"
 
-#if QUILLON_HOUSE_ADS
 #include "game/houseads/VantorAds.h"
-#endif
 
 using adnetwork::AdNetwork;
 
@@ -332,21 +330,15 @@ void Quillon::CrossPromoAdClicked(AdTypes adType, const std::string& Application
 // [SECTION] House ads
 //
 // Every house-ad operation goes through here to the house-ad engine VantorAds
-// (game/houseads). The engine is built into the wrapper when the game_houseads library
-// is part of the build (QUILLON_HOUSE_ADS, set in game/CMakeLists.txt); without it the
-// wrapper still starts and runs its network ads, and each house-ad request logs that
-// house ads are not available and shows nothing.
+// (game/houseads). A show that answers reports whether the engine really showed the ad:
+// a ready format whose files are gone, or whose view cannot be built, answers false, so
+// the placement policy falls back to a network interstitial instead of hiding the banner
+// for an ad that never appeared.
 
 bool Quillon::IsCrossPromoInitialized() const {
-#if QUILLON_HOUSE_ADS
   const VantorAds* engine = HouseAds();
   return engine && engine->isInitialized;
-#else
-  return false;
-#endif
 }
-
-#if QUILLON_HOUSE_ADS
 
 void Quillon::StartCrosspromo() {
   if (gameObject()->GetComponent<VantorAds>()) return;
@@ -381,8 +373,7 @@ bool Quillon::ShowCrosspromoInterstitial() {
   }
   VantorAds* e = Engine(*this);
   if (!e || !e->isInterstitialAdReady) return false;
-  e->ShowInterstitialAd();
-  return true;
+  return e->ShowInterstitialAd();
 }
 
 bool Quillon::ShowCrosspromoInterstitialVideo() {
@@ -392,8 +383,7 @@ bool Quillon::ShowCrosspromoInterstitialVideo() {
   }
   VantorAds* e = Engine(*this);
   if (!e || !e->isInterstitialVideoAdReady) return false;
-  e->ShowInterstitialVideoAd();
-  return true;
+  return e->ShowInterstitialVideoAd();
 }
 
 void Quillon::ShowCrosspromoVideo() {
@@ -407,29 +397,25 @@ void Quillon::HideCrosspromoVideo() { DestroyCrossPromo(AdTypes::VIDEO); }
 bool Quillon::ShowCrosspromoNativeAd() {
   VantorAds* e = Engine(*this);
   if (!e || !e->isNativeAdReady) return false;
-  e->ShowNativeAd();
-  return true;
+  return e->ShowNativeAd();
 }
 
 bool Quillon::ShowCrosspromoNativeAdWithPosition(float PosX, float PosY) {
   VantorAds* e = Engine(*this);
   if (!e || !e->isNativeAdReady) return false;
-  e->ShowNativeAdWithPosition(PosX, PosY);
-  return true;
+  return e->ShowNativeAdWithPosition(PosX, PosY);
 }
 
 bool Quillon::ShowCrosspromoNativeVideoAd() {
   VantorAds* e = Engine(*this);
   if (!e || !e->isNativeVideoAdReady) return false;
-  e->ShowNativeVideoAd();
-  return true;
+  return e->ShowNativeVideoAd();
 }
 
 bool Quillon::ShowCrosspromoNativeVideoAdWithPosition(float PosX, float PosY) {
   VantorAds* e = Engine(*this);
   if (!e || !e->isNativeVideoAdReady) return false;
-  e->ShowNativeAdWithPosition(PosX, PosY);  // the native ad at that position
-  return true;
+  return e->ShowNativeAdWithPosition(PosX, PosY);  // the native ad at that position
 }
 
 void Quillon::HideCrosspromoNativeAd() { DestroyCrossPromo(AdTypes::NATIVE); }
@@ -438,43 +424,3 @@ void Quillon::HideCrosspromoNativeVideoAd() { DestroyCrossPromo(AdTypes::NATIVEV
 void Quillon::DestroyCrossPromo(AdTypes adtype) {
   if (VantorAds* e = Engine(*this)) e->DestroyAd(adtype);
 }
-
-#else  // no house-ad engine in this build
-
-namespace {
-constexpr const char* kNoHouseAds = "House ads are not available in this build !";
-}  // namespace
-
-void Quillon::StartCrosspromo() { SharedUtils::ShowWarning_QN(kNoHouseAds); }
-
-// The interstitial pacing gate is checked first, as with the engine, so the message a
-// player's timing earns is the same in both builds.
-bool Quillon::ShowCrosspromoInterstitial() {
-  if (!canShowAd) {
-    SharedUtils::ShowMessage_QN(kHousePacingClosed);
-    return false;
-  }
-  SharedUtils::ShowMessage_QN(kNoHouseAds);
-  return false;
-}
-bool Quillon::ShowCrosspromoInterstitialVideo() { return ShowCrosspromoInterstitial(); }
-
-void Quillon::ShowCrosspromoIcon() { SharedUtils::ShowMessage_QN(kNoHouseAds); }
-void Quillon::HideCrosspromoIcon() { DestroyCrossPromo(AdTypes::ICON); }
-void Quillon::ShowCrosspromoBanner() { SharedUtils::ShowMessage_QN(kNoHouseAds); }
-void Quillon::HideCrosspromoBanner() { DestroyCrossPromo(AdTypes::BANNER); }
-void Quillon::ShowCrosspromoVideo() { SharedUtils::ShowMessage_QN(kNoHouseAds); }
-void Quillon::ShowCrosspromoVideoWithPosition(float, float) { SharedUtils::ShowMessage_QN(kNoHouseAds); }
-void Quillon::HideCrosspromoVideo() { DestroyCrossPromo(AdTypes::VIDEO); }
-bool Quillon::ShowCrosspromoNativeAd() {
-  SharedUtils::ShowMessage_QN(kNoHouseAds);
-  return false;
-}
-bool Quillon::ShowCrosspromoNativeAdWithPosition(float, float) { return ShowCrosspromoNativeAd(); }
-bool Quillon::ShowCrosspromoNativeVideoAd() { return ShowCrosspromoNativeAd(); }
-bool Quillon::ShowCrosspromoNativeVideoAdWithPosition(float, float) { return ShowCrosspromoNativeAd(); }
-void Quillon::HideCrosspromoNativeAd() { DestroyCrossPromo(AdTypes::NATIVE); }
-void Quillon::HideCrosspromoNativeVideoAd() { DestroyCrossPromo(AdTypes::NATIVEVIDEO); }
-void Quillon::DestroyCrossPromo(AdTypes) {}  // nothing was shown to destroy
-
-#endif
