@@ -9,6 +9,8 @@
 #include "game/core/GameManager.h"
 #include "game/core/LMR_InterfaceController.h"
 #include "game/core/SaveData.h"
+#include "game/houseads/VantorAdsInterstitial.h"
+#include "game/houseads/VantorAdsInterstitialVideo.h"
 #include "game/screens/FadeSystem.h"
 #include "game/screens/FaderAnimator.h"
 #include "game/screens/LMR_PlayerSelection.h"
@@ -22,6 +24,23 @@ namespace {
 bool Shown(const engine::Ref<engine::GameObject>& panel) {
   const engine::GameObject* o = panel.Get();
   return o && o->activeInHierarchy();
+}
+
+// Whether a house interstitial of this kind is on screen; `open` tells whether its close
+// control can be pressed yet (it appears after the view's delay).
+template <class View>
+bool HouseInterstitialOfKindShown(bool& open) {
+  for (View* view : engine::FindObjectsOfType<View>()) {
+    const engine::Button* close = view->Components.CloseBtn.Get();
+    open = close && close->gameObject()->activeInHierarchy() && close->interactable;
+    return true;
+  }
+  return false;
+}
+
+bool HouseInterstitialShown(bool& open) {
+  return HouseInterstitialOfKindShown<VantorAdsInterstitialVideo>(open) ||
+         HouseInterstitialOfKindShown<VantorAdsInterstitial>(open);
 }
 
 }  // namespace
@@ -81,6 +100,12 @@ void AutoPilot::OnUpdate() {
     Press("CloseButton");
     return;
   }
+  // A house interstitial covers the screen as well; its close control comes after a delay.
+  bool closable = false;
+  if (HouseInterstitialShown(closable)) {
+    if (closable) Press("CloseBtn");
+    return;
+  }
   switch (screen) {
     case Screen::MainMenu:
       Press(visitDue_ ? "PlayerSelection" : "PlayGame");
@@ -111,7 +136,9 @@ void AutoPilot::EnsureLevelPlayer() {
 }
 
 void AutoPilot::MoveOn(const LevelReport& report) {
-  if (!Settled() || nativekit::NativeKit::Shown() || AdOnScreen()) return;  // the level's player asks again later
+  bool closable = false;
+  if (!Settled() || nativekit::NativeKit::Shown() || AdOnScreen() || HouseInterstitialShown(closable))
+    return;  // the level's player asks again later
   const bool won = report.result == LevelResult::Won;
   if (won && visitEvery > 0 && ++winsSinceVisit_ >= visitEvery) {
     winsSinceVisit_ = 0;
