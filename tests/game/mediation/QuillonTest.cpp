@@ -345,6 +345,39 @@ TEST_F(QuillonTest, AClosedGateRefusesEveryInterstitialWithItsMessage) {
   EXPECT_TRUE(AdNetwork::Calls().empty()) << "a closed gate asks nothing of the network";
 }
 
+// A house show answers what the engine did: a format flagged ready whose ad cannot be
+// shown (here: nothing in its rotation, as when its files have gone) answers false, so
+// the placement policy falls back to a network interstitial.
+TEST_F(QuillonTest, HouseShowsAnswerWhetherTheEngineShowedTheAd) {
+  Quillon* q = Started();
+  harness->RunSeconds(21);
+  ASSERT_TRUE(q->CanShowAd());
+  VantorAds* ads = q->HouseAds();
+  ASSERT_NE(ads, nullptr);
+  struct Case {
+    const char* name;
+    bool VantorAds::*ready;
+    std::function<bool()> show;
+  };
+  const Case cases[] = {
+      {"interstitial", &VantorAds::isInterstitialAdReady, [&] { return q->ShowCrosspromoInterstitial(); }},
+      {"interstitial video", &VantorAds::isInterstitialVideoAdReady,
+       [&] { return q->ShowCrosspromoInterstitialVideo(); }},
+      {"native", &VantorAds::isNativeAdReady, [&] { return q->ShowCrosspromoNativeAd(); }},
+      {"native at a position", &VantorAds::isNativeAdReady,
+       [&] { return q->ShowCrosspromoNativeAdWithPosition(10, 20); }},
+      {"native video", &VantorAds::isNativeVideoAdReady, [&] { return q->ShowCrosspromoNativeVideoAd(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ads->*c.ready = false;
+    EXPECT_FALSE(c.show()) << "not ready";
+    ads->*c.ready = true;
+    EXPECT_FALSE(c.show()) << "ready, but no ad to show";
+    ads->*c.ready = false;
+  }
+}
+
 TEST_F(QuillonTest, TheImportedIntervalAppliesToWaitsStartedAfterIt) {
   Quillon* q = Started();  // created with 20 s; the reply brings 45 s
   EXPECT_EQ(q->AdTimer(), 45.0f);
