@@ -47,6 +47,7 @@ void VantorAdsInterstitialVideo::OnVideoLoaded(engine::VideoPlayer* source) {
   source->loopPointReached.Add({this, &VantorAdsInterstitialVideo::OnVideoEnded});
   CloseTimer = 0;
   videoTimer = videoMaxTimer = source->length();
+  ShowCountdownStart();
   source->prepareCompleted.Remove({this, &VantorAdsInterstitialVideo::OnVideoLoaded});
   adStarted = true;
   StopAllRoutines();
@@ -69,6 +70,7 @@ void VantorAdsInterstitialVideo::ReplayVideo() {
   p->Play();
   CloseTimer = 0;
   videoTimer = videoMaxTimer = p->length();
+  ShowCountdownStart();
   SetShown(ReplayButton, false);
   if (engine::Text* countdown = VideoTimer.Get()) countdown->gameObject()->SetActive(true);
   vantor_views::ShowTexture(Components.AdBG, InterstitialVideoTex);
@@ -78,6 +80,12 @@ void VantorAdsInterstitialVideo::ReplayVideo() {
   StartRoutine(StartTimer());
   p->loopPointReached.Remove({this, &VantorAdsInterstitialVideo::OnVideoEnded});
   p->loopPointReached.Add({this, &VantorAdsInterstitialVideo::OnVideoEnded});
+}
+
+// The full ring and the video's whole length in it until the first tick counts down.
+void VantorAdsInterstitialVideo::ShowCountdownStart() {
+  if (engine::Image* ring = Components.CloseFill.Get()) ring->SetFillAmount(1);
+  vantor_views::SetText(VideoTimer, std::to_string(static_cast<long long>(std::lround(videoMaxTimer))));
 }
 
 void VantorAdsInterstitialVideo::SetAppRating() {

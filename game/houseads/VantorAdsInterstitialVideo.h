@@ -39,4 +39,7 @@ class VantorAdsInterstitialVideo final : public engine::Component {
 
  protected:
   void OnCreate() override;
+
+ private:
+  void ShowCountdownStart();
 };

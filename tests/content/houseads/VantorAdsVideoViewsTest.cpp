@@ -48,6 +48,8 @@ TEST_F(VantorAdsVideoViewsTest, InterstitialVideoCountsDownShowsCloseFromTheFift
   ASSERT_TRUE(harness->StepUntil([&] { return !Shown(view->LoaderPanel.Get()); }, 600));
   EXPECT_EQ(view->CloseTimer, 0);
   EXPECT_NEAR(view->videoMaxTimer, 8, 0.05);
+  EXPECT_EQ(view->VideoTimer->text(), "8") << "the whole length shows before the first tick";
+  EXPECT_FLOAT_EQ(view->Components.CloseFill->fillAmount(), 1);
   EXPECT_GT(videoPicture->width(), 0);
   for (int tick = 1; tick <= 7; ++tick) {
     harness->RunSeconds(1);
