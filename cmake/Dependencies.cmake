@@ -12,10 +12,11 @@ find_package(SDL2 CONFIG REQUIRED)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 # Bullet through CMake's own FindBullet module: Debian's BulletConfig.cmake has relative paths.
 find_package(Bullet MODULE REQUIRED)
+# Debian ships cpp-httplib compiled; its pkg-config defines make the header match the library.
+# boatgame-backend serves on it, the tests' HTTP server too.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(BOATGAME_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  # Debian ships cpp-httplib compiled; its pkg-config defines make the header match the library.
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(BOATGAME_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -1,0 +1,225 @@
+#include "backend/Server.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "backend/Form.h"
+#include "backend/Replies.h"
+
+namespace backend {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kLoggedValueBytes = 100;
+constexpr std::size_t kLoggedReasonBytes = 160;
+
+bool IsFormPost(const httplib::Request& req) {
+  return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+}
+
+// Outside text for a log line: printable ASCII stays, anything else (blanks unless
+// `keepBlanks`, line breaks, '%', bytes above 0x7e) is %XX, so one request is always one
+// line whose fields split at blanks.
+std::string Escaped(std::string_view text, std::size_t maxBytes, bool keepBlanks = false) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == maxBytes) {
+      out += "...(" + std::to_string(text.size()) + " bytes)";
+      break;
+    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c > 0x20 || (keepBlanks && c == ' ')) && c < 0x7f && c != '%') {
+      out += char(c);
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string ContentType(const std::filesystem::path& file) {
+  const std::string ext = file.extension().string();
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".mp4") return "video/mp4";
+  return "application/octet-stream";
+}
+
+void PlainText(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text, "text/plain");
+}
+
+bool IsInside(const std::filesystem::path& root, const std::filesystem::path& target) {
+  auto r = root.begin(), t = target.begin();
+  for (; r != root.end(); ++r, ++t)
+    if (t == target.end() || *r != *t) return false;
+  return t != target.end();
+}
+
+}  // namespace
+
+engine::Result<std::filesystem::path> ResolveCreative(const std::filesystem::path& root,
+                                                      std::string_view link) {
+  auto refuse = [](const std::string& why) { return engine::Error{"refused creative path: " + why, {}}; };
+  if (link.empty()) return refuse("no file named");
+  std::string_view rest = link;
+  while (true) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part.empty()) return refuse("an empty part (an absolute path or a doubled '/')");
+    if (part == "." || part == "..") return refuse("a \".\" or \"..\" part");
+    for (char c : part)
+      if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+        return refuse("a backslash or a control character");
+    if (slash == std::string_view::npos) break;
+    rest = rest.substr(slash + 1);
+  }
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::canonical(root, ec);
+  if (ec) return engine::Error{"no creative folder", ec};
+  const std::filesystem::path target = std::filesystem::weakly_canonical(base / std::string(link), ec);
+  if (ec || !IsInside(base, target)) return refuse("it leads out of the creative folder");
+  return target;
+}
+
+Server::Server(DataSet data, ServerOptions options) : data_(std::move(data)), options_(std::move(options)) {
+  auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+  http_.Get(".*", handle);
+  http_.Post(".*", handle);
+  http_.Put(".*", handle);
+  http_.Patch(".*", handle);
+  http_.Delete(".*", handle);
+  http_.Options(".*", handle);
+  http_.set_payload_max_length(kMaxBodyBytes);
+  http_.set_read_timeout(5, 0);
+  http_.set_write_timeout(5, 0);
+  http_.set_keep_alive_timeout(2);
+  // Answers httplib gives on its own (413, 414, 400 for a broken request line) get a reason.
+  http_.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 413)
+          PlainText(res, 413, "request body too large (at most " + std::to_string(kMaxBodyBytes) + " bytes)");
+        else
+          PlainText(res, res.status, "request refused (HTTP " + std::to_string(res.status) + ")");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  http_.set_logger(
+      [this](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
+}
+
+Server::~Server() {
+  Stop();
+}
+
+engine::Status Server::Start() {
+  if (options_.port < 0 || options_.port > 65535)
+    return engine::Error{"the port must be from 0 to 65535", {}};
+  if (options_.port == 0) {
+    port_ = http_.bind_to_any_port(options_.host);
+  } else {
+    port_ = http_.bind_to_port(options_.host, options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0)
+    return engine::Error{"cannot listen on " + options_.host + ":" + std::to_string(options_.port), {}};
+  thread_ = std::thread([this] { http_.listen_after_bind(); });
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  if (!http_.is_running()) {
+    Stop();
+    return engine::Error{"the server did not start", {}};
+  }
+  return {};
+}
+
+std::string Server::BaseUrl() const {
+  const bool ipv6 = options_.host.find(':') != std::string::npos;
+  return "http://" + (ipv6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(port_);
+}
+
+void Server::Stop() {
+  http_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Server::Handle(const httplib::Request& req, httplib::Response& res) {
+  const std::string& path = req.path;
+  if (IsFormEndpoint(path)) {
+    if (req.method != "POST") return PlainText(res, 405, path + " takes a form post");
+    if (!IsFormPost(req)) return PlainText(res, 415, "the body must be application/x-www-form-urlencoded");
+    engine::Result<Form> form = ParseForm(req.body);
+    if (!form) return PlainText(res, 400, form.error().message);
+    const Reply reply = AnswerForm(data_, path, *form);
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+    return;
+  }
+  const bool get = req.method == "GET" || req.method == "HEAD";
+  if (path == "/") {
+    if (!get) return PlainText(res, 405, "/ answers GET");
+    return PlainText(res, 200, "Boat Shooter development backend\n");
+  }
+  if (path == kConsentLookupPath) {
+    if (!get) return PlainText(res, 405, std::string(kConsentLookupPath) + " answers GET");
+    res.set_content(ConsentLookupReply(options_.inEea), "application/json");
+    return;
+  }
+  if (path.rfind(kCreativesPath, 0) == 0) {
+    if (!get) return PlainText(res, 405, "creatives answer GET");
+    return ServeCreative(path.substr(kCreativesPath.size()), res);
+  }
+  PlainText(res, 404, "no endpoint at this path");
+}
+
+void Server::ServeCreative(const std::string& link, httplib::Response& res) const {
+  engine::Result<std::filesystem::path> file = ResolveCreative(data_.AdsFolder(), link);
+  if (!file) return PlainText(res, file.error().code ? 404 : 400, file.error().message);
+  std::error_code ec;
+  const auto status = std::filesystem::status(*file, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return PlainText(res, 404, "no such creative");
+  const std::uintmax_t size = std::filesystem::file_size(*file, ec);
+  if (ec || size > kMaxCreativeBytes) return PlainText(res, 404, "no such creative");
+  std::ifstream in(*file, std::ios::binary);
+  std::string bytes(size, '\0');
+  if (!in.read(bytes.data(), std::streamsize(size)))
+    return PlainText(res, 404, "the creative cannot be read");
+  res.set_content(std::move(bytes), ContentType(*file).c_str());
+}
+
+void Server::LogRequest(const httplib::Request& req, const httplib::Response& res) {
+  std::string line = req.method + " " + Escaped(req.path, 200);
+  std::vector<std::pair<std::string, std::string>> fields;
+  bool malformed = false;
+  if (IsFormPost(req)) {
+    engine::Result<Form> form = ParseForm(req.body);
+    if (form) fields = std::move(form->fields);
+    malformed = !form;
+  } else if (const std::size_t q = req.target.find('?'); q != std::string::npos) {
+    line += "?" + Escaped(std::string_view(req.target).substr(q + 1), 200);
+  }
+  for (const auto& [name, value] : fields)
+    line += " " + Escaped(name, kLoggedValueBytes) + "=" +
+            (name == "Signature" ? "***" : Escaped(value, kLoggedValueBytes));
+  if (malformed) line += " (malformed form)";
+  line += " -> " + std::to_string(res.status);
+  // Refusals and errors are short texts: the reason goes on the line.
+  const bool told = res.status >= 400 || (IsFormEndpoint(req.path) &&
+                                          res.get_header_value("Content-Type").rfind("text/plain", 0) == 0);
+  if (told) line += " \"" + Escaped(res.body, kLoggedReasonBytes, true) + "\"";
+  std::lock_guard lock(logMutex_);
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cout << line << std::endl;
+  }
+}
+
+}  // namespace backend
