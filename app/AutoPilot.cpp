@@ -75,6 +75,12 @@ bool AutoPilot::Settled() {
 void AutoPilot::OnUpdate() {
   const double now = engine::Time::unscaledTime;
   const Screen screen = Current();
+  WatchNetworkAd();
+  if (screen == Screen::GamePlay && !watchingStarts_) {
+    // The game manager exists once a level panel is up; reaching it earlier would create it.
+    GameManager::Instance().OnStartCounterCompleted += {this, &AutoPilot::LevelStarted};
+    watchingStarts_ = true;
+  }
   if (screen != screen_) {
     screen_ = screen;
     readyAt_ = now + pause;
@@ -119,6 +125,29 @@ void AutoPilot::OnUpdate() {
   }
 }
 
+void AutoPilot::OnDestroy() {
+  if (watchingStarts_) GameManager::Instance().OnStartCounterCompleted -= {this, &AutoPilot::LevelStarted};
+}
+
+void AutoPilot::LevelStarted() {
+  const SaveData* record = SaveData::Instance.get();
+  engine::Log::Info("Autoplay: level " + (record ? std::to_string(record->Level) : std::string("?")) +
+                    " started");
+}
+
+void AutoPilot::WatchNetworkAd() {
+  const adnetwork::ShownAd shown = adnetwork::AdNetwork::Shown();
+  if (shown == networkAd_) return;
+  auto name = [](adnetwork::ShownAd ad) {
+    return ad == adnetwork::ShownAd::Interstitial ? "interstitial" : "rewarded video";
+  };
+  if (networkAd_ != adnetwork::ShownAd::None)
+    engine::Log::Info(std::string("Autoplay: network ") + name(networkAd_) + " closed");
+  if (shown != adnetwork::ShownAd::None)
+    engine::Log::Info(std::string("Autoplay: network ") + name(shown) + " shown");
+  networkAd_ = shown;
+}
+
 void AutoPilot::EnsureLevelPlayer() {
   if (player_) return;
   LMR_InterfaceController* ui = LMR_InterfaceController::Instance();
@@ -140,6 +169,9 @@ void AutoPilot::MoveOn(const LevelReport& report) {
   if (!Settled() || nativekit::NativeKit::Shown() || AdOnScreen() || HouseInterstitialShown(closable))
     return;  // the level's player asks again later
   const bool won = report.result == LevelResult::Won;
+  if (const SaveData* record = SaveData::Instance.get())
+    engine::Log::Info("Autoplay: " + std::to_string(record->Coins) + " coins after level " +
+                      std::to_string(report.level));
   if (won && visitEvery > 0 && ++winsSinceVisit_ >= visitEvery) {
     winsSinceVisit_ = 0;
     visitDue_ = true;

@@ -7,13 +7,17 @@
 // chooses it and returns. Every press is a click on a scene object by name through the
 // UI, as a player's would be, made only once no fade is under way and the screen has
 // been up for `pause` real seconds; a native-kit dialog on screen is answered with its
-// last button first, and a full-screen test ad is closed by its `CloseButton`. It lives across scene loads and holds no game logic: what each
-// press does is the game's.
+// last button first, and a full-screen test ad is closed by its `CloseButton`. It lives
+// across scene loads and holds no game logic: what each press does is the game's. Besides
+// its presses it logs what a player would notice and the game does not log: "Autoplay:
+// level N started" when a level's countdown ends, the coins when it moves on from a
+// result, and a network ad taking the screen and leaving it.
 #include <functional>
 #include <string>
 
 #include "engine/core/GameObject.h"
 #include "game/gameplay/AutoPlayer.h"
+#include "sdks/adnetwork/AdNetwork.h"
 
 namespace boatgame {
 
@@ -38,8 +42,11 @@ class AutoPilot : public engine::Component {
 
  protected:
   void OnUpdate() override;
+  void OnDestroy() override;
 
  private:
+  void LevelStarted();
+  void WatchNetworkAd();
   void EnsureLevelPlayer();
   void MoveOn(const LevelReport& report);
   void Shop();
@@ -54,6 +61,8 @@ class AutoPilot : public engine::Component {
   bool chose_ = false;
   int presses_ = 0;
   engine::Ref<AutoPlayer> player_;
+  bool watchingStarts_ = false;  // subscribed to the game manager's countdown end
+  adnetwork::ShownAd networkAd_ = adnetwork::ShownAd::None;
 };
 
 }  // namespace boatgame

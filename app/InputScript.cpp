@@ -71,6 +71,9 @@ constexpr Grammar kGrammar[] = {
     {"key", ScriptStep::Kind::Key, 3, "key down|up KEY"},
     {"touch", ScriptStep::Kind::Touch, 5, "touch down|move|up FINGER X Y"},
     {"drag", ScriptStep::Kind::Drag, 6, "drag NAME X1 Y1 X2 Y2"},
+    {"hold", ScriptStep::Kind::Hold, 2, "hold BUTTON"},
+    {"release", ScriptStep::Kind::Release, 2, "release BUTTON"},
+    {"screenshot", ScriptStep::Kind::Screenshot, 2, "screenshot FILE"},
     {"quit", ScriptStep::Kind::Quit, 1, "quit"},
 };
 
@@ -122,6 +125,12 @@ std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
       step.target = w[2];
       if (!ToPoint(w, 3, step.from) || !ToPoint(w, 5, step.to)) return bad;
       break;
+    case ScriptStep::Kind::Hold:
+    case ScriptStep::Kind::Release:
+    case ScriptStep::Kind::Screenshot:
+      if (w[2].empty()) return bad;
+      step.target = w[2];
+      break;
     case ScriptStep::Kind::Quit:
       break;
   }
@@ -169,6 +178,12 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, 
   return script;
 }
 
+bool InputScript::TakesScreenshots() const {
+  for (const ScriptStep& step : steps)
+    if (step.kind == ScriptStep::Kind::Screenshot) return true;
+  return false;
+}
+
 // [SECTION] Playing
 
 InputScriptPlayer* InputScriptPlayer::Start(InputScript script) {
@@ -213,6 +228,17 @@ void InputScriptPlayer::Play(const ScriptStep& step) {
     case ScriptStep::Kind::Drag:
       if (!engine::ui::Drag(step.target, step.from, step.to))
         engine::Log::Warning(where + "no area named '" + engine::Excerpt(step.target) + "' under the drag's start");
+      break;
+    case ScriptStep::Kind::Hold:
+    case ScriptStep::Kind::Release:
+      engine::Input::SetVirtualButton(step.target, step.kind == ScriptStep::Kind::Hold);
+      break;
+    case ScriptStep::Kind::Screenshot:
+      if (!saveScreenshot) {
+        engine::Log::Warning(where + "a screenshot needs a window; a headless run draws nothing");
+      } else if (saveScreenshot(step.target)) {
+        engine::Log::Info(where + "screenshot saved to " + step.target);
+      }
       break;
     case ScriptStep::Kind::Quit:
       engine::Application::Quit();

@@ -8,6 +8,9 @@
 //   4    key down "left ctrl"       press or release a key (names as in KeyCode.h)
 //   4.2  touch down 0 900 400       finger 0 down, moved or up at a pixel
 //   5    drag "Aim Area" 600 300 700 320   a one-frame drag with finger 0
+//   6    hold Fire1                 hold a named input button (Input::SetVirtualButton)
+//   8    release Fire1              and let it go
+//   8.5  screenshot shots/menu.png  save the window's last frame as a PNG (window runs)
 //   9    quit                       end the run
 //
 // Times are seconds of real time since start (the virtual clock's in a headless run),
@@ -15,6 +18,7 @@
 // either way). Each step goes in through the input injector in the first frame that
 // reaches its time, so the next frame handles it exactly as it handles a player's input.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +31,13 @@
 namespace boatgame {
 
 struct ScriptStep {
-  enum class Kind { Click, Tap, Key, Touch, Drag, Quit };
+  enum class Kind { Click, Tap, Key, Touch, Drag, Hold, Release, Screenshot, Quit };
   enum class Phase { Down, Move, Up };
   double at = 0;  // seconds since start
   Kind kind = Kind::Quit;
   int line = 0;        // in the script file, for messages
-  std::string target;  // Click, Drag: the UI object's name
+  std::string target;  // Click, Drag: the UI object's name; Hold, Release: the button's;
+                       // Screenshot: the PNG file
   engine::KeyCode key = engine::KeyCode::None;
   Phase phase = Phase::Down;  // Key (Down/Up), Touch
   int finger = 0;
@@ -46,6 +51,7 @@ struct InputScript {
   // The steps of a script text; nullopt with `error` ("line N: ...") on the first bad line.
   static std::optional<InputScript> Parse(std::string_view text, std::string& error);
   static std::optional<InputScript> Load(const std::filesystem::path& file, std::string& error);
+  bool TakesScreenshots() const;
 };
 
 // Plays a script back in the running engine; lives across scene loads.
@@ -53,6 +59,9 @@ class InputScriptPlayer : public engine::Component {
  public:
   InputScript script;
   std::size_t nextStep = 0;  // the first step not yet played
+  // Saves the window's last frame at a path (true on success, failures logged); unset in
+  // a headless run, where a screenshot step only warns.
+  std::function<bool(const std::filesystem::path&)> saveScreenshot;
 
   // An object carrying the player of `script`, kept across scene loads.
   static InputScriptPlayer* Start(InputScript script);

@@ -212,8 +212,9 @@ int main(int argc, char** argv) {
     // The project's orientation decides the window's shape, as it does the device's.
     const bool portrait = LMRSettings::Instance().ProjectOrientation == Orientation::Portrait;
     // A screenshot needs the frames kept (read before each swap).
+    const bool keepFrames = !opt.screenshot.empty() || (script && script->TakesScreenshots());
     window = engine::OpenWindow(
-        engine, engine::WindowDef{.portrait = portrait, .samples = opt.msaa, .keepFrames = !opt.screenshot.empty()});
+        engine, engine::WindowDef{.portrait = portrait, .samples = opt.msaa, .keepFrames = keepFrames});
     if (!window) {
       std::fprintf(stderr, "boatgame: no window could be opened (see the log above); run with --headless\n");
       return 1;
@@ -235,7 +236,11 @@ int main(int argc, char** argv) {
     engine::Log::Info("Starting at level " + std::to_string(opt.level));
   }
   if (opt.autoplay) StartAutoPlayer();
-  if (script) boatgame::InputScriptPlayer::Start(std::move(*script));
+  if (script) {
+    boatgame::InputScriptPlayer* player = boatgame::InputScriptPlayer::Start(std::move(*script));
+    if (window)
+      player->saveScreenshot = [window](const std::filesystem::path& file) { return window->SaveScreenshot(file); };
+  }
 
   boatgame::RunStats* stats = nullptr;
   if (opt.stats || !opt.frameLog.empty()) {

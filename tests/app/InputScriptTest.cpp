@@ -28,10 +28,13 @@ TEST(InputScriptTest, ReadsEveryKindOfStep) {
       "1 key down \"left ctrl\"\n"
       "2.25 touch move 1 900.5 400\n"
       "3 drag Aim 600 300 700 320\n"
+      "4 hold Fire1\n"
+      "5 release Fire1\n"
+      "6 screenshot \"shots/level one.png\"\n"
       "9 quit\n",
       error);
   ASSERT_TRUE(s) << error;
-  ASSERT_EQ(s->steps.size(), 6u);
+  ASSERT_EQ(s->steps.size(), 9u);
   const auto& st = s->steps;
   EXPECT_EQ(st[0].kind, Kind::Click);
   EXPECT_EQ(st[0].target, "Next Button");
@@ -48,8 +51,18 @@ TEST(InputScriptTest, ReadsEveryKindOfStep) {
   EXPECT_EQ(st[3].from, engine::Vector2(900.5f, 400));
   EXPECT_EQ(st[4].kind, Kind::Drag);
   EXPECT_EQ(st[4].to, engine::Vector2(700, 320));
-  EXPECT_EQ(st[5].kind, Kind::Quit);
-  EXPECT_EQ(st[5].at, 9);
+  EXPECT_EQ(st[5].kind, Kind::Hold);
+  EXPECT_EQ(st[5].target, "Fire1");
+  EXPECT_EQ(st[6].kind, Kind::Release);
+  EXPECT_EQ(st[6].target, "Fire1");
+  EXPECT_EQ(st[7].kind, Kind::Screenshot);
+  EXPECT_EQ(st[7].target, "shots/level one.png");
+  EXPECT_TRUE(s->TakesScreenshots());
+  EXPECT_EQ(st[8].kind, Kind::Quit);
+  EXPECT_EQ(st[8].at, 9);
+  std::optional<InputScript> noShots = InputScript::Parse("1 hold Fire1\n", error);
+  ASSERT_TRUE(noShots) << error;
+  EXPECT_FALSE(noShots->TakesScreenshots());
 }
 
 TEST(InputScriptTest, RefusesABadLineNamingIt) {
@@ -77,6 +90,11 @@ TEST(InputScriptTest, RefusesABadLineNamingIt) {
       {"1 touch move 0 10 nan", "line 1: expected: TIME touch down|move|up FINGER X Y"},
       {"1 drag Aim 0 0 0 2e6", "line 1: expected: TIME drag NAME X1 Y1 X2 Y2"},
       {"1 quit now", "line 1: expected: TIME quit"},
+      {"1 hold", "line 1: expected: TIME hold BUTTON"},
+      {"1 release Fire1 Fire2", "line 1: expected: TIME release BUTTON"},
+      {"1 hold \"\"", "line 1: expected: TIME hold BUTTON"},
+      {"1 screenshot", "line 1: expected: TIME screenshot FILE"},
+      {"1 screenshot a.png b.png", "line 1: expected: TIME screenshot FILE"},
       {"\n\n1 click \"Play", "line 3: a quote is not closed"},
       {"2 quit\n1 quit", "line 2: the time goes back (steps run in the order of their times)"},
   };
@@ -141,6 +159,51 @@ TEST(InputScriptTest, PlaysItsStepsAsInputAtTheirTimes) {
   EXPECT_EQ(h.log().Count("Input script line 5: nothing to click named 'Nothing'"), 1);
   EXPECT_TRUE(engine::Application::IsQuitRequested());
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(InputScriptTest, HoldsAndReleasesNamedButtonsAndTakesScreenshotsThroughTheWindow) {
+  engine::Harness h;
+  std::string error;
+  std::optional<InputScript> script = InputScript::Parse(
+      "0.5 hold Fire1\n"
+      "0.5 hold Jump\n"
+      "1 release Fire1\n"
+      "1.5 screenshot first.png\n"
+      "2 release Jump\n",
+      error);
+  ASSERT_TRUE(script) << error;
+  InputScriptPlayer* player = InputScriptPlayer::Start(std::move(*script));
+  std::vector<std::string> saved;
+  player->saveScreenshot = [&saved](const std::filesystem::path& file) {
+    saved.push_back(file.string());
+    return true;
+  };
+
+  h.RunSeconds(0.4);
+  EXPECT_FALSE(engine::Input::GetButton("Fire1"));
+  h.RunSeconds(0.2);
+  EXPECT_TRUE(engine::Input::GetButton("Fire1"));
+  EXPECT_TRUE(engine::Input::GetButton("Jump"));
+  h.RunSeconds(0.5);
+  EXPECT_FALSE(engine::Input::GetButton("Fire1"));
+  EXPECT_TRUE(engine::Input::GetButton("Jump")) << "each button is released on its own";
+  EXPECT_TRUE(saved.empty());
+  h.RunSeconds(0.5);
+  EXPECT_EQ(saved, std::vector<std::string>{"first.png"});
+  EXPECT_EQ(h.log().Count("Input script line 4: screenshot saved to first.png"), 1);
+  h.RunSeconds(0.5);
+  EXPECT_FALSE(engine::Input::GetButton("Jump"));
+}
+
+TEST(InputScriptTest, AScreenshotWithoutAWindowWarnsAndTheRunGoesOn) {
+  engine::Harness h;
+  std::string error;
+  std::optional<InputScript> script = InputScript::Parse("0.1 screenshot shot.png\n0.2 quit\n", error);
+  ASSERT_TRUE(script) << error;
+  InputScriptPlayer::Start(std::move(*script));
+  h.RunSeconds(0.5);
+  EXPECT_EQ(h.log().Count("Input script line 1: a screenshot needs a window; a headless run draws nothing"), 1);
+  EXPECT_TRUE(engine::Application::IsQuitRequested());
 }
 
 }  // namespace
