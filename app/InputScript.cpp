@@ -1,8 +1,10 @@
 #include "app/InputScript.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
@@ -74,12 +76,13 @@ constexpr Grammar kGrammar[] = {
     {"hold", ScriptStep::Kind::Hold, 2, "hold BUTTON"},
     {"release", ScriptStep::Kind::Release, 2, "release BUTTON"},
     {"screenshot", ScriptStep::Kind::Screenshot, 2, "screenshot FILE"},
+    {"wait", ScriptStep::Kind::Wait, 2, "wait NAME"},
     {"quit", ScriptStep::Kind::Quit, 1, "quit"},
 };
 
 // Fills the step from its words (time first); an empty result is success.
 std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
-  if (!ToNumber(w[0], step.at) || step.at < 0) return "'" + engine::Excerpt(w[0]) + "' is not a time in seconds";
+  if (!ToNumber(w[0], step.at) || step.at < 0) return std::string("'") + engine::Excerpt(w[0]) + "' is not a time in seconds";
   if (w.size() < 2) return "a time needs a step after it";
   const Grammar* g = nullptr;
   for (const Grammar& candidate : kGrammar)
@@ -128,6 +131,7 @@ std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
     case ScriptStep::Kind::Hold:
     case ScriptStep::Kind::Release:
     case ScriptStep::Kind::Screenshot:
+    case ScriptStep::Kind::Wait:
       if (w[2].empty()) return bad;
       step.target = w[2];
       break;
@@ -195,9 +199,19 @@ InputScriptPlayer* InputScriptPlayer::Start(InputScript script) {
 }
 
 void InputScriptPlayer::OnUpdate() {
-  while (nextStep < script.steps.size() &&
-         script.steps[nextStep].at <= engine::Time::realtimeSinceStartup + 1e-9)
-    Play(script.steps[nextStep++]);
+  const double now = engine::Time::realtimeSinceStartup;
+  while (nextStep < script.steps.size() && script.steps[nextStep].at + delay <= now + 1e-9) {
+    const ScriptStep& step = script.steps[nextStep];
+    if (step.kind == ScriptStep::Kind::Wait) {
+      if (!engine::GameObject::Find(step.target)) return;  // held: the next frame looks again
+      delay = std::max(delay, now - step.at);
+      engine::Log::Info("Input script line " + std::to_string(step.line) + ": '" + engine::Excerpt(step.target) +
+                        "' is there");
+    } else {
+      Play(step);
+    }
+    ++nextStep;
+  }
 }
 
 void InputScriptPlayer::Play(const ScriptStep& step) {
@@ -239,6 +253,8 @@ void InputScriptPlayer::Play(const ScriptStep& step) {
       } else if (saveScreenshot(step.target)) {
         engine::Log::Info(where + "screenshot saved to " + step.target);
       }
+      break;
+    case ScriptStep::Kind::Wait:  // OnUpdate holds the steps after it
       break;
     case ScriptStep::Kind::Quit:
       engine::Application::Quit();

@@ -11,10 +11,13 @@
 //   6    hold Fire1                 hold a named input button (Input::SetVirtualButton)
 //   8    release Fire1              and let it go
 //   8.5  screenshot shots/menu.png  save the window's last frame as a PNG (window runs)
-//   9    quit                       end the run
+//   9    wait GameWinNextButton     hold the script until an active object of that name exists
+//   10   screenshot shots/won.png   ... and take this one second after it appeared
+//   12   quit                       end the run
 //
 // Times are seconds of real time since start (the virtual clock's in a headless run),
-// never decreasing; pixels count from the bottom left of the screen (within a million
+// never decreasing; after a wait they count from the wait's time as if it had ended on
+// time, so each step keeps its distance to the wait before it; pixels count from the bottom left of the screen (within a million
 // either way). Each step goes in through the input injector in the first frame that
 // reaches its time, so the next frame handles it exactly as it handles a player's input.
 #include <filesystem>
@@ -31,13 +34,13 @@
 namespace boatgame {
 
 struct ScriptStep {
-  enum class Kind { Click, Tap, Key, Touch, Drag, Hold, Release, Screenshot, Quit };
+  enum class Kind { Click, Tap, Key, Touch, Drag, Hold, Release, Screenshot, Wait, Quit };
   enum class Phase { Down, Move, Up };
   double at = 0;  // seconds since start
   Kind kind = Kind::Quit;
   int line = 0;        // in the script file, for messages
-  std::string target;  // Click, Drag: the UI object's name; Hold, Release: the button's;
-                       // Screenshot: the PNG file
+  std::string target;  // Click, Drag, Wait: the object's name; Hold, Release: the
+                       // button's; Screenshot: the PNG file
   engine::KeyCode key = engine::KeyCode::None;
   Phase phase = Phase::Down;  // Key (Down/Up), Touch
   int finger = 0;
@@ -59,6 +62,7 @@ class InputScriptPlayer : public engine::Component {
  public:
   InputScript script;
   std::size_t nextStep = 0;  // the first step not yet played
+  double delay = 0;          // seconds the waits so far held the script
   // Saves the window's last frame at a path (true on success, failures logged); unset in
   // a headless run, where a screenshot step only warns.
   std::function<bool(const std::filesystem::path&)> saveScreenshot;

@@ -203,17 +203,18 @@ void Server::LogRequest(const httplib::Request& req, const httplib::Response& re
     if (form) fields = std::move(form->fields);
     malformed = !form;
   } else if (const std::size_t q = req.target.find('?'); q != std::string::npos) {
-    line += "?" + Escaped(std::string_view(req.target).substr(q + 1), 200);
+    line.append("?").append(Escaped(std::string_view(req.target).substr(q + 1), 200));
   }
-  for (const auto& [name, value] : fields)
-    line += " " + Escaped(name, kLoggedValueBytes) + "=" +
-            (name == "Signature" ? "***" : Escaped(value, kLoggedValueBytes));
+  for (const auto& [name, value] : fields) {
+    line.append(" ").append(Escaped(name, kLoggedValueBytes)).append("=");
+    line.append(name == "Signature" ? "***" : Escaped(value, kLoggedValueBytes));
+  }
   if (malformed) line += " (malformed form)";
-  line += " -> " + std::to_string(res.status);
+  line.append(" -> ").append(std::to_string(res.status));
   // Refusals and errors are short texts: the reason goes on the line.
   const bool told = res.status >= 400 || (IsFormEndpoint(req.path) &&
                                           res.get_header_value("Content-Type").rfind("text/plain", 0) == 0);
-  if (told) line += " \"" + Escaped(res.body, kLoggedReasonBytes, true) + "\"";
+  if (told) line.append(" \"").append(Escaped(res.body, kLoggedReasonBytes, true)).append("\"");
   std::lock_guard lock(logMutex_);
   if (options_.log) {
     options_.log(line);

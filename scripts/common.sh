@@ -57,3 +57,36 @@ show_progress() {
   fi
   return 0
 }
+
+# start_backend LOG [boatgame-backend options...]: starts build/release's boatgame-backend
+# in the background on a free port with its output in LOG, waits until it listens and sets
+# `backend_url` and `backend_pid`. stop_backends (run it at exit) stops every one started.
+backend_pids=()
+start_backend() {
+  local log=$1 pid
+  shift
+  build/release/backend/boatgame-backend --port 0 "$@" > "$log" 2>&1 &
+  pid=$!
+  backend_pids+=("$pid")
+  backend_url=
+  for _ in $(seq 1 600); do
+    backend_url=$(sed -n 's#^Listening on \(http://.*\)$#\1#p' "$log")
+    [[ -n $backend_url ]] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+      cat "$log" >&2
+      say "boatgame-backend did not start (its output above)"
+      return 1
+    fi
+    sleep 0.1
+  done
+  [[ -n $backend_url ]] || { say "boatgame-backend did not listen within a minute ($log)"; return 1; }
+  backend_pid=$pid
+}
+stop_backends() {
+  local pid
+  for pid in "${backend_pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  backend_pids=()
+}

@@ -95,6 +95,7 @@ TEST(InputScriptTest, RefusesABadLineNamingIt) {
       {"1 hold \"\"", "line 1: expected: TIME hold BUTTON"},
       {"1 screenshot", "line 1: expected: TIME screenshot FILE"},
       {"1 screenshot a.png b.png", "line 1: expected: TIME screenshot FILE"},
+      {"1 wait", "line 1: expected: TIME wait NAME"},
       {"\n\n1 click \"Play", "line 3: a quote is not closed"},
       {"2 quit\n1 quit", "line 2: the time goes back (steps run in the order of their times)"},
   };
@@ -193,6 +194,28 @@ TEST(InputScriptTest, HoldsAndReleasesNamedButtonsAndTakesScreenshotsThroughTheW
   EXPECT_EQ(h.log().Count("Input script line 4: screenshot saved to first.png"), 1);
   h.RunSeconds(0.5);
   EXPECT_FALSE(engine::Input::GetButton("Jump"));
+}
+
+TEST(InputScriptTest, AWaitHoldsTheStepsAfterItUntilTheObjectIsThere) {
+  engine::Harness h;
+  std::string error;
+  std::optional<InputScript> script = InputScript::Parse(
+      "0.5 wait Dialog\n"
+      "1 hold Fire1\n"  // half a second after the dialog appears
+      "1.5 release Fire1\n",
+      error);
+  ASSERT_TRUE(script) << error;
+  InputScriptPlayer::Start(std::move(*script));
+  h.RunSeconds(3);
+  EXPECT_FALSE(engine::Input::GetButton("Fire1")) << "held while there is no dialog";
+  engine::GameObject::Create("Dialog");
+  h.RunSeconds(0.1);
+  EXPECT_EQ(h.log().Count("Input script line 1: 'Dialog' is there"), 1);
+  EXPECT_FALSE(engine::Input::GetButton("Fire1"));
+  h.RunSeconds(0.5);
+  EXPECT_TRUE(engine::Input::GetButton("Fire1")) << "the step keeps its distance to the wait";
+  h.RunSeconds(0.5);
+  EXPECT_FALSE(engine::Input::GetButton("Fire1"));
 }
 
 TEST(InputScriptTest, AScreenshotWithoutAWindowWarnsAndTheRunGoesOn) {
