@@ -38,16 +38,16 @@ std::string DataLine(Json rows) {
 }
 
 Reply FetchProject(const PlatformRecord& record) {
-  return Reply::Json(record.switches.dump());
+  return Reply::Success(record.switches.dump());
 }
 
 Reply FetchAdPlacements(const PlatformRecord& record) {
-  return Reply::Json(DataLine(record.placements));
+  return Reply::Success(DataLine(record.placements));
 }
 
 Reply FetchServerAdIds(const PlatformRecord& record) {
   if (record.banners.empty() && record.adIds.empty()) return Reply::Refused(std::string(kNoData));
-  return Reply::Json(DataLine(record.banners) + "\n" + DataLine(record.adIds));
+  return Reply::Success(DataLine(record.banners) + "\n" + DataLine(record.adIds));
 }
 
 Reply FetchCrossPromoProject(const DataSet& data, const PlatformRecord& record) {
@@ -59,7 +59,7 @@ Reply FetchCrossPromoProject(const DataSet& data, const PlatformRecord& record) 
   }
   // An empty catalogue is two empty lines, so the game hears that it promotes nothing.
   if (!ids.empty() && messages.empty()) return Reply::Refused(std::string(kNoPromoMessage));
-  return Reply::Json(DataLine(std::move(ids)) + "\n" + DataLine(std::move(messages)));
+  return Reply::Success(DataLine(std::move(ids)) + "\n" + DataLine(std::move(messages)));
 }
 
 Reply FetchCrossPromoAdUrl(const DataSet& data, const Form& form) {
@@ -92,7 +92,7 @@ Reply FetchCrossPromoAdUrl(const DataSet& data, const Form& form) {
                              {"FileLink", c.fileLink},
                              {"DownloadLink", app->second.downloadLink}});
   }
-  return Reply::Json(DataLine(std::move(entries)));
+  return Reply::Success(DataLine(std::move(entries)));
 }
 
 }  // namespace

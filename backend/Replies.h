@@ -19,7 +19,7 @@ struct Reply {
   std::string contentType = "application/json";
   std::string refusal;  // the refusal's text, for the log line; empty on success
 
-  static Reply Json(std::string body) { return Reply{200, std::move(body), "application/json", ""}; }
+  static Reply Success(std::string body) { return Reply{200, std::move(body), "application/json", ""}; }
   static Reply Refused(std::string text) { return Reply{200, text, "text/plain", text}; }
   static Reply Error(int status, std::string text) { return Reply{status, text, "text/plain", text}; }
 };

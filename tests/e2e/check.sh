@@ -8,7 +8,8 @@
 #   houseads   the catalogue and the creative list were asked for with their exact fields,
 #              every creative was downloaded into the cache byte for byte, and the second
 #              run downloaded none
-#   analytics  analytics.jsonl holds scene, level and house-ad events
+#   analytics  analytics.jsonl holds scene, level and house-ad events (the house-ad ones
+#              name the ad network "vantorad<kind>")
 #   consent    (a run with --eea yes) the dialog was shown and accepting it stored
 #              "ConsentGiven" 1
 set -euo pipefail
@@ -61,9 +62,10 @@ case $what in
   analytics)
     file=$game/analytics.jsonl
     [[ -f $file ]] || fail "no analytics.jsonl"
-    grep -q "Scene" "$file" || fail "no scene event"
-    grep -Eq "Complete|Fail|Start" "$file" || fail "no level event"
-    grep -qi "crosspromo\|house\|vantor" "$file" || fail "no house-ad event"
+    grep -q "MainMenu" "$file" || fail "no scene event for the main menu"
+    grep -q "GamePlay" "$file" || fail "no scene event for the level"
+    grep -qi "complete" "$file" || fail "no level-complete event"
+    grep -q "vantorad" "$file" || fail "no house-ad event (ad network vantorad...)"
     ;;
   consent)
     grep -q "^GET /getconfig/pubvendors -> 200$" "$log1" || fail "no consent lookup"
