@@ -186,7 +186,8 @@ void Server::ServeCreative(const std::string& link, httplib::Response& res) cons
   const auto status = std::filesystem::status(*file, ec);
   if (ec || !std::filesystem::is_regular_file(status)) return PlainText(res, 404, "no such creative");
   const std::uintmax_t size = std::filesystem::file_size(*file, ec);
-  if (ec || size > kMaxCreativeBytes) return PlainText(res, 404, "no such creative");
+  if (ec) return PlainText(res, 404, "no such creative");
+  if (size > kMaxCreativeBytes) return PlainText(res, 404, "the creative is larger than the server serves");
   std::ifstream in(*file, std::ios::binary);
   std::string bytes(size, '\0');
   if (!in.read(bytes.data(), std::streamsize(size)))
