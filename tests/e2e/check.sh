@@ -6,10 +6,10 @@
 #   mediation  consent was not needed outside the EEA and mediation started: the consent
 #              lookup and the ad-id request went out, with their fields
 #   houseads   the catalogue and the creative list were asked for with their exact fields,
-#              every creative was downloaded into the cache byte for byte, and the second
-#              run downloaded none
-#   analytics  analytics.jsonl holds scene, level and house-ad events (the house-ad ones
-#              name the ad network "vantorad<kind>")
+#              every creative was downloaded into the cache byte for byte, the second run
+#              downloaded none, and analytics.jsonl holds house-ad events (their ad network
+#              is "vantorad<kind>")
+#   analytics  analytics.jsonl holds scene and level events
 #   consent    (a run with --eea yes) the dialog was shown and accepting it stored
 #              "ConsentGiven" 1
 set -euo pipefail
@@ -58,6 +58,7 @@ case $what in
     done < <(sed -n 's#^GET /vantorads/ads/\(.*\) -> 200$#\1#p' "$log1" | sort -u)
     extra=$(tail -n +"$(($(wc -l < "$log1") + 1))" "$work/backend.log" | grep -c "^GET /vantorads/ads/" || true)
     ((extra == 0)) || fail "the second run downloaded $extra creatives again"
+    grep -q "vantorad" "$game/analytics.jsonl" || fail "no house-ad event in analytics.jsonl (ad network vantorad...)"
     ;;
   analytics)
     file=$game/analytics.jsonl
@@ -65,7 +66,6 @@ case $what in
     grep -q "MainMenu" "$file" || fail "no scene event for the main menu"
     grep -q "GamePlay" "$file" || fail "no scene event for the level"
     grep -qi "complete" "$file" || fail "no level-complete event"
-    grep -q "vantorad" "$file" || fail "no house-ad event (ad network vantorad...)"
     ;;
   consent)
     grep -q "^GET /getconfig/pubvendors -> 200$" "$log1" || fail "no consent lookup"
