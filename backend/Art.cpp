@@ -392,25 +392,40 @@ void CreativeSize(const Creative& creative, int& width, int& height) {
 
 namespace {
 
+// Encodes the video of `art` at `path`, written under a temporary name beside it (the
+// same extension, so the container stays the same) and renamed when whole.
+engine::Status WriteVideo(const std::filesystem::path& path, const ArtStyle& art, int width, int height) {
+  const std::filesystem::path partial =
+      path.parent_path() / ("." + path.stem().string() + ".part" + path.extension().string());
+  auto write = [&]() -> engine::Status {
+    engine::Result<std::unique_ptr<engine::VideoWriter>> writer = engine::VideoWriter::Create(
+        partial,
+        engine::VideoWriterDef{.width = width, .height = height, .framesPerSecond = kVideoFramesPerSecond});
+    if (!writer) return writer.error();
+    const Picture sky = Sky(art, width, height);
+    for (int frame = 0; frame < kVideoFrames; ++frame) {
+      const Picture pic = Poster(art, sky, double(frame) / kVideoFramesPerSecond);
+      if (engine::Status s = (*writer)->WriteFrame(pic.rgba.data(), width * 4); !s) return s;
+    }
+    return (*writer)->Finish();
+  };
+  engine::Status status = write();
+  std::error_code ec;
+  if (status) std::filesystem::rename(partial, path, ec);
+  if (!status || ec) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    if (status) status = engine::Error{"cannot write the video " + path.string() + ": " + ec.message(), ec};
+  }
+  return status;
+}
+
 // Draws one creative into `path`.
 engine::Status Generate(const ArtStyle& art, const Creative& creative, const std::filesystem::path& path) {
   int width = 0, height = 0;
   CreativeSize(creative, width, height);
-  engine::Status status;
-  if (creative.adType == 4 || creative.adType == 7) {
-    const engine::VideoWriterDef def{.width = width,
-                                     .height = height,
-                                     .framesPerSecond = kVideoFramesPerSecond,
-                                     .frameCount = kVideoFrames};
-    const Picture sky = Sky(art, width, height);
-    status = engine::WriteVideoFile(path, def, [&](int frame, std::uint8_t* rgba) {
-      const Picture pic = Poster(art, sky, double(frame) / kVideoFramesPerSecond);
-      std::copy(pic.rgba.begin(), pic.rgba.end(), rgba);
-    });
-  } else {
-    status = WritePicture(path, DrawPoster(art, width, height, 0));
-  }
-  return status;
+  if (creative.adType == 4 || creative.adType == 7) return WriteVideo(path, art, width, height);
+  return WritePicture(path, DrawPoster(art, width, height, 0));
 }
 
 }  // namespace

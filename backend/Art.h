@@ -2,7 +2,7 @@
 // The demo creatives, drawn in code when their files are missing: a game-poster scene
 // (sky gradient, sun, sea with moving waves, the app's scene shape) with the app's title
 // in big letters. Icons and large images are PNG (stb_image_write; ".jpg" links are
-// JPEG), videos MP4 (engine/video/VideoWriter.h). Titles use DejaVu Sans Bold.
+// JPEG), videos MP4 (engine/video's VideoWriter). Titles use DejaVu Sans Bold.
 #include <cstdint>
 #include <filesystem>
 #include <vector>

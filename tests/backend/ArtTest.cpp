@@ -4,18 +4,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "backend/Art.h"
 #include "engine/core/Platform.h"
-#include "engine/video/VideoWriter.h"
+#include "engine/video/VideoDecoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 backend::ArtStyle Style(std::string scene) {
-  return backend::ArtStyle{.title = "REEF RACER", .scene = std::move(scene), .skyTop = 0x1E6FD9,
-                           .skyHorizon = 0x9BD8F5, .sea = 0x0E7C9E, .sun = 0xFFF2A8, .accent = 0xE8432E};
+  return backend::ArtStyle{.title = "REEF RACER",
+                           .scene = std::move(scene),
+                           .skyTop = 0x1E6FD9,
+                           .skyHorizon = 0x9BD8F5,
+                           .sea = 0x0E7C9E,
+                           .sun = 0xFFF2A8,
+                           .accent = 0xE8432E};
 }
 
 struct Pixel {
@@ -26,8 +32,8 @@ Pixel At(const backend::Picture& p, int x, int y) {
   return {px[0], px[1], px[2]};
 }
 bool Near(Pixel p, std::uint32_t hex, int tolerance) {
-  return std::abs(p.r - int(hex >> 16 & 255)) <= tolerance && std::abs(p.g - int(hex >> 8 & 255)) <= tolerance &&
-         std::abs(p.b - int(hex & 255)) <= tolerance;
+  return std::abs(p.r - int(hex >> 16 & 255)) <= tolerance &&
+         std::abs(p.g - int(hex >> 8 & 255)) <= tolerance && std::abs(p.b - int(hex & 255)) <= tolerance;
 }
 
 // A poster, not noise: the sky's colour at the top corner, sea below the horizon, the
@@ -69,7 +75,9 @@ class GeneratedCreatives : public ::testing::Test {
     backend::PromotedApp app;
     app.id = 7;
     app.art = Style("island");
-    app.creatives = {{1, "7/icon.png", 64, 64}, {2, "7/wide.jpg", 96, 54}, {2, "7/tall.png", 54, 96},
+    app.creatives = {{1, "7/icon.png", 64, 64},
+                     {2, "7/wide.jpg", 96, 54},
+                     {2, "7/tall.png", 54, 96},
                      {4, "7/clip.mp4", 96, 54}};
     data_.promotedApps[7] = app;
     backend::PromotedApp plain;  // no art: its creatives are the data's own
@@ -91,48 +99,40 @@ TEST_F(GeneratedCreatives, MissingFilesAreDrawnAtTheirSizesAndPresentOnesKept) {
   for (auto [file, w, h] : {std::tuple{"7/icon.png", 64, 64}, std::tuple{"7/wide.jpg", 96, 54}}) {
     const std::string bytes = *engine::ReadFile(folder_ / "ads" / file, engine::FileKind::Picture);
     int x = 0, y = 0, n = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &x, &y,
-                                            &n, 4);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()),
+                                            &x, &y, &n, 4);
     ASSERT_NE(pixels, nullptr) << file;
     stbi_image_free(pixels);
     EXPECT_EQ(x, w) << file;
     EXPECT_EQ(y, h) << file;
   }
   EXPECT_EQ(*engine::ReadFile(folder_ / "ads" / "7" / "tall.png", engine::FileKind::Picture), "kept");
-  std::ifstream video(folder_ / "ads" / "7" / "clip.mp4", std::ios::binary);
-  std::string head(12, '\0');
-  video.read(head.data(), 12);
-  EXPECT_EQ(head.substr(4, 4), "ftyp") << "an MP4 file";
+  // A two-second video at its size whose pictures move.
+  engine::Result<std::unique_ptr<engine::VideoDecoder>> video =
+      engine::VideoDecoder::Open(folder_ / "ads" / "7" / "clip.mp4");
+  ASSERT_TRUE(video) << video.error().message;
+  EXPECT_EQ((*video)->info().width, 96);
+  EXPECT_EQ((*video)->info().height, 54);
+  EXPECT_NEAR((*video)->info().length, 2.0, 0.1);
+  std::vector<std::uint8_t> first(96 * 54 * 4), later(96 * 54 * 4);
+  (*video)->ConvertCurrent(first.data());
+  int frames = 1;
+  for (engine::Result<bool> more = (*video)->Next(); more && *more; more = (*video)->Next()) {
+    ++frames;
+    if (frames == 16) (*video)->ConvertCurrent(later.data());
+  }
+  EXPECT_EQ(frames, 30);
+  EXPECT_NE(first, later);
+  // Nothing but the creatives: no temporary file left behind.
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder_ / "ads" / "7"))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"icon.png", "wide.jpg", "tall.png", "clip.mp4"}));
   EXPECT_FALSE(fs::exists(folder_ / "ads" / "8" / "icon.png"));
 
   engine::Result<int> again = backend::GenerateMissingCreatives(data_);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, 0);
-}
-
-TEST(VideoWriter, WritesAWholeFileOrNone) {
-  const fs::path folder = fs::temp_directory_path() / ("video-writer-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  int painted = 0;
-  auto paint = [&](int index, std::uint8_t* rgba) {
-    ++painted;
-    for (int i = 0; i < 32 * 16; ++i) rgba[i * 4] = std::uint8_t(index * 40), rgba[i * 4 + 3] = 255;
-  };
-  ASSERT_TRUE(engine::WriteVideoFile(folder / "ok.mp4", {.width = 32, .height = 16, .frameCount = 6}, paint));
-  EXPECT_EQ(painted, 6);
-  EXPECT_GT(fs::file_size(folder / "ok.mp4"), 100u);
-  EXPECT_FALSE(fs::exists(folder / "ok.mp4.part"));
-
-  for (engine::VideoWriterDef bad : {engine::VideoWriterDef{.width = 31, .height = 16},
-                                     engine::VideoWriterDef{.width = 32, .height = 16, .frameCount = 0}}) {
-    engine::Status status = engine::WriteVideoFile(folder / "bad.mp4", bad, paint);
-    EXPECT_FALSE(status);
-    EXPECT_NE(status.error().message.find("bad.mp4"), std::string::npos);
-  }
-  EXPECT_FALSE(engine::WriteVideoFile(folder / "no-such-folder" / "x.mp4", {.width = 32, .height = 16}, paint));
-  EXPECT_FALSE(fs::exists(folder / "bad.mp4"));
-  EXPECT_FALSE(fs::exists(folder / "bad.mp4.part"));
-  fs::remove_all(folder);
 }
 
 }  // namespace
