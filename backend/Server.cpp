@@ -1,6 +1,11 @@
 #include "backend/Server.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -64,6 +69,78 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& ta
   return t != target.end();
 }
 
+// httplib's task queue with a thread per connection: a connection waiting for a slow
+// client's bytes holds its own thread, never one the others need (httplib's own pool has
+// a thread per core, so as many slow clients would stop the server). Threads are started
+// when every one is busy, up to `maxThreads`, and kept until shutdown; beyond that
+// connections wait in order.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  explicit ConnectionThreads(std::size_t maxThreads) : maxThreads_(maxThreads) {}
+  ~ConnectionThreads() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(fn));
+    // Each waiting thread takes one job; start another only when the jobs outnumber them.
+    if (jobs_.size() > waiting_ && threads_.size() < maxThreads_) threads_.emplace_back([this] { Work(); });
+    wake_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      ++waiting_;
+      wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+      --waiting_;
+      if (jobs_.empty()) return;  // stopping, and nothing left to serve
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t maxThreads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;  // changed only under mutex_, joined once stopping_
+  std::size_t waiting_ = 0;
+  bool stopping_ = false;
+};
+
+// httplib listens with a backlog of 5, so a burst of new connections has most of them
+// dropped and tried again by their clients a second later. Listening again on the bound
+// socket raises the backlog (Linux takes a second listen() as a new backlog); the socket
+// is found among the process's descriptors as the one listening on `port`.
+void RaiseListenBacklog(int port, int backlog) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    sockaddr_storage address{};
+    socklen_t addressSize = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0) continue;
+    int bound = 0;
+    if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    if (bound == port) ::listen(fd, backlog);
+  }
+}
+
 }  // namespace
 
 engine::Result<std::filesystem::path> ResolveCreative(const std::filesystem::path& root,
@@ -98,6 +175,7 @@ Server::Server(DataSet data, ServerOptions options) : data_(std::move(data)), op
   http_.Patch(".*", handle);
   http_.Delete(".*", handle);
   http_.Options(".*", handle);
+  http_.new_task_queue = [] { return new ConnectionThreads(kMaxConnections); };
   http_.set_payload_max_length(kMaxBodyBytes);
   http_.set_read_timeout(5, 0);
   http_.set_write_timeout(5, 0);
@@ -130,6 +208,7 @@ engine::Status Server::Start() {
   }
   if (port_ <= 0)
     return engine::Error{"cannot listen on " + options_.host + ":" + std::to_string(options_.port), {}};
+  RaiseListenBacklog(port_, kListenBacklog);
   thread_ = std::thread([this] { http_.listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);

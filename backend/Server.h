@@ -3,7 +3,8 @@
 // creatives under "/vantorads/ads/", the consent lookup "/getconfig/pubvendors" and the
 // reachability probe "/". Every request is logged on one line: method, path, its fields
 // in wire order (the signature masked), status, and the reason of a refusal. Request
-// bodies are capped (kMaxBodyBytes, a 413 beyond); a malformed form, an unknown path, a
+// bodies are capped (kMaxBodyBytes, a 413 beyond); each connection has a thread of its
+// own, up to kMaxConnections; a malformed form, an unknown path, a
 // wrong method and a creative path that leaves the creative folder get a 4xx with a
 // plain-text reason, and the server goes on serving.
 #include <httplib.h>
@@ -21,6 +22,11 @@
 namespace backend {
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+// Connections served at once, each on a thread of its own, so a client that sends its
+// body slowly holds only its own; more wait their turn.
+inline constexpr std::size_t kMaxConnections = 512;
+// Connections the system holds for the server before it accepts them.
+inline constexpr int kListenBacklog = 1024;
 inline constexpr std::uintmax_t kMaxCreativeBytes = 64 * 1024 * 1024;
 
 struct ServerOptions {

@@ -6,9 +6,10 @@
 #   mediation  consent was not needed outside the EEA and mediation started: the consent
 #              lookup and the ad-id request went out, with their fields
 #   houseads   the catalogue and the creative list were asked for with their exact fields,
-#              every creative was downloaded into the cache byte for byte, the second run
-#              downloaded none, and analytics.jsonl holds house-ad events (their ad network
-#              is "vantorad<kind>")
+#              every creative was downloaded into the cache byte for byte, the game took
+#              the downloads, and the second run downloaded none
+#   housead_display  analytics.jsonl holds house-ad display events (their ad network is
+#              "vantorad<kind>")
 #   analytics  analytics.jsonl holds scene and level events
 #   consent    (a run with --eea yes) the dialog was shown and accepting it stored
 #              "ConsentGiven" 1
@@ -58,6 +59,10 @@ case $what in
     done < <(sed -n 's#^GET /vantorads/ads/\(.*\) -> 200$#\1#p' "$log1" | sort -u)
     extra=$(tail -n +"$(($(wc -l < "$log1") + 1))" "$work/backend.log" | grep -c "^GET /vantorads/ads/" || true)
     ((extra == 0)) || fail "the second run downloaded $extra creatives again"
+    grep -q "Ads download Complete." "$work/run1.out" || fail "the game did not report a finished download"
+    if grep -q "Ads download Failed." "$work/run1.out" "$work/run2.out"; then fail "a download failed"; fi
+    ;;
+  housead_display)
     grep -q "vantorad" "$game/analytics.jsonl" || fail "no house-ad event in analytics.jsonl (ad network vantorad...)"
     ;;
   analytics)
