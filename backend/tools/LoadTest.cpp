@@ -12,8 +12,8 @@
 // leave the other clients without an answer, and those time out (`--timeout`).
 // Afterwards every request is asked once more, one at a time: the server still serves.
 // Exit code 0 when no answer differed, none failed and none timed out.
-#include <CLI/CLI.hpp>
 #include <httplib.h>
+#include <CLI/CLI.hpp>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -44,8 +44,8 @@ using namespace std::chrono_literals;
 struct Call {
   std::string method;  // "GET" or "POST"
   std::string path;
-  std::string body;    // a form for POST
-  int status = 0;      // the reference answer
+  std::string body;  // a form for POST
+  int status = 0;    // the reference answer
   std::string answer;
 };
 
@@ -70,12 +70,17 @@ engine::Result<std::vector<Call>> CallsFor(const backend::DataSet& data) {
          FormText({{"ProjectId", pid}, {"Signature", sig}, {"Version", "1.0"}, {"Platform", platform}})},
         {"POST", "/lmr/fetchadplacements.php",
          FormText({{"ProjectId", pid}, {"Signature", sig}, {"Platform", platform}})},
-        {"POST", "/qn/fetchServerAdIds.php", FormText({{"Signature", sig}, {"ProjectId", pid}, {"Platform", platform}})},
+        {"POST", "/qn/fetchServerAdIds.php",
+         FormText({{"Signature", sig}, {"ProjectId", pid}, {"Platform", platform}})},
         {"POST", "/vantorads/scripts/fetchcpproject.php",
-         FormText({{"ProjectId", pid}, {"Signature", sig}, {"Platform", platform}, {"Brand", "Duskmere"},
+         FormText({{"ProjectId", pid},
+                   {"Signature", sig},
+                   {"Platform", platform},
+                   {"Brand", "Duskmere"},
                    {"Category", "Action"}})},
         {"POST", "/lmr/fetchproject.php",
-         FormText({{"ProjectId", pid}, {"Signature", sig + "x"}, {"Version", "1.0"}, {"Platform", platform}})},
+         FormText(
+             {{"ProjectId", pid}, {"Signature", sig + "x"}, {"Version", "1.0"}, {"Platform", platform}})},
         {"GET", "/getconfig/pubvendors", ""},
         {"GET", "/", ""},
         {"GET", "/vantorads/ads/%2e%2e/projects.json", ""},
@@ -122,8 +127,8 @@ std::string Differs(const Call& call, int status, const std::string& body) {
     return call.method + " " + call.path + ": status " + std::to_string(status) + ", not " +
            std::to_string(call.status);
   if (body != call.answer)
-    return call.method + " " + call.path + ": a different answer (" + std::to_string(body.size()) + " bytes, not " +
-           std::to_string(call.answer.size()) + ")";
+    return call.method + " " + call.path + ": a different answer (" + std::to_string(body.size()) +
+           " bytes, not " + std::to_string(call.answer.size()) + ")";
   return {};
 }
 
@@ -167,7 +172,8 @@ void Reset(int fd) {
 }
 
 std::string PostText(const std::string& path, const std::string& body, bool keepAlive = false) {
-  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n" +
+  return "POST " + path +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n" +
          "Content-Length: " + std::to_string(body.size()) + "\r\n" +
          (keepAlive ? "" : "Connection: close\r\n") + "\r\n" + body;
 }
@@ -234,13 +240,18 @@ int main(int argc, char** argv) {
   double maxLatency = 0;
   cli.add_option("--port", port, "the backend's port on 127.0.0.1")->required()->check(CLI::Range(1, 65535));
   cli.add_option("--data", dataFolder, "the data folder the backend serves")->required();
-  cli.add_option("--clients", clients, "clients sending requests")->capture_default_str()->check(CLI::Range(1, 2000));
+  cli.add_option("--clients", clients, "clients sending requests")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 2000));
   cli.add_option("--slow", slow, "clients holding a form post half sent")->capture_default_str();
   cli.add_option("--abandon", abandon, "clients dropping requests half-way")->capture_default_str();
-  cli.add_option("--seconds", seconds, "how long the clients send")->capture_default_str()->check(CLI::Range(1, 3600));
+  cli.add_option("--seconds", seconds, "how long the clients send")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600));
   cli.add_option("--timeout", timeout, "seconds after which an unanswered request counts as blocked")
       ->capture_default_str();
-  cli.add_option("--max-latency", maxLatency, "seconds above which an answered request counts as blocked (0: off)")
+  cli.add_option("--max-latency", maxLatency,
+                 "seconds above which an answered request counts as blocked (0: off)")
       ->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
 
@@ -279,8 +290,8 @@ int main(int argc, char** argv) {
       call.status = r->status;
       call.answer = r->body;
       if (call.path.rfind("/vantorads/ads/", 0) == 0 && call.status == 200) {
-        engine::Result<std::string> file = engine::ReadFile(data->AdsFolder() / call.path.substr(15),
-                                                            engine::FileKind::Picture);
+        engine::Result<std::string> file =
+            engine::ReadFile(data->AdsFolder() / call.path.substr(15), engine::FileKind::Picture);
         if (!file || *file != call.answer) {
           std::cerr << "boatgame-backend-load: " << call.path << " is not served as its file" << std::endl;
           return 1;
@@ -296,7 +307,8 @@ int main(int argc, char** argv) {
   const Call& slowCall = calls[0];
   // Padding (an extra field the server ignores) long enough for a byte every quarter
   // second over the load and the longest wait for its end.
-  const std::string slowBody = slowCall.body + "&Padding=" + std::string(std::size_t(seconds + timeout + 10) * 4, 'x');
+  const std::string slowBody =
+      slowCall.body + "&Padding=" + std::string(std::size_t(seconds + timeout + 10) * 4, 'x');
   std::atomic<int> slowReady{0};
   std::vector<std::thread> slowThreads;
   for (int i = 0; i < slow; ++i) {
@@ -320,7 +332,9 @@ int main(int argc, char** argv) {
       }
       while (!loadDone) std::this_thread::sleep_for(50ms);
       std::string body;
-      const int status = SendAll(fd, std::string_view(request).substr(sent)) ? ReadAnswer(fd, body, std::chrono::seconds(timeout)) : 0;
+      const int status = SendAll(fd, std::string_view(request).substr(sent))
+                             ? ReadAnswer(fd, body, std::chrono::seconds(timeout))
+                             : 0;
       ::close(fd);
       if (const std::string why = Differs(slowCall, status, body); !why.empty())
         return tally.Error("a slow client: " + why);
@@ -360,7 +374,8 @@ int main(int argc, char** argv) {
         mine.push_back(ms);
         if (std::string why = Differs(call, r->status, r->body); !why.empty()) tally.Error(why);
         if (maxLatency > 0 && ms > maxLatency * 1000)
-          tally.Error(call.method + " " + call.path + ": answered after " + std::to_string(int(ms)) + " ms", true);
+          tally.Error(call.method + " " + call.path + ": answered after " + std::to_string(int(ms)) + " ms",
+                      true);
       }
       std::lock_guard lock(tally.mutex);
       tally.latencies.insert(tally.latencies.end(), mine.begin(), mine.end());
@@ -379,7 +394,8 @@ int main(int argc, char** argv) {
     for (const Call& call : calls) {
       httplib::Result r = Send(*c, call);
       if (!r) {
-        tally.Error("after the load: " + call.method + " " + call.path + ": " + httplib::to_string(r.error()));
+        tally.Error("after the load: " + call.method + " " + call.path + ": " +
+                    httplib::to_string(r.error()));
       } else if (std::string why = Differs(call, r->status, r->body); !why.empty()) {
         tally.Error("after the load: " + why);
       } else {
@@ -390,13 +406,17 @@ int main(int argc, char** argv) {
 
   std::vector<double>& ms = tally.latencies;
   std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
-  std::printf("%zu requests answered by %d clients in %.1f s (%.0f a second): latency median %.1f ms, 99th "
-              "percentile %.1f ms, max %.1f ms\n",
-              ms.size(), clients, took, double(ms.size()) / took, at(0.5), at(0.99), ms.empty() ? 0.0 : ms.back());
-  std::printf("%zu of %d slow bodies answered in full; %zu connections dropped half-way; %zu of %zu requests "
-              "answered as before after the load\n",
-              tally.slowAnswered.load(), slow, tally.abandoned.load(), after, calls.size());
+  auto at = [&](double q) {
+    return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
+  };
+  std::printf(
+      "%zu requests answered by %d clients in %.1f s (%.0f a second): latency median %.1f ms, 99th "
+      "percentile %.1f ms, max %.1f ms\n",
+      ms.size(), clients, took, double(ms.size()) / took, at(0.5), at(0.99), ms.empty() ? 0.0 : ms.back());
+  std::printf(
+      "%zu of %d slow bodies answered in full; %zu connections dropped half-way; %zu of %zu requests "
+      "answered as before after the load\n",
+      tally.slowAnswered.load(), slow, tally.abandoned.load(), after, calls.size());
   std::printf("%zu errors, %zu blocked requests\n", tally.errorCount, tally.timeouts);
   for (const std::string& e : tally.errors) std::printf("  %s\n", e.c_str());
   return tally.errorCount == 0 ? 0 : 1;
