@@ -80,11 +80,22 @@ class ConnectionThreads : public httplib::TaskQueue {
   ~ConnectionThreads() override { shutdown(); }
 
   void enqueue(std::function<void()> fn) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(fn));
-    // Each waiting thread takes one job; start another only when the jobs outnumber them.
-    if (jobs_.size() > waiting_ && threads_.size() < maxThreads_) threads_.emplace_back([this] { Work(); });
+    bool start = false;
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(fn));
+      // Each waiting thread takes one job; start another only when the jobs outnumber them.
+      start = jobs_.size() > waiting_ + starting_ && threads_.size() + starting_ < maxThreads_;
+      if (start) ++starting_;
+    }
     wake_.notify_one();
+    if (!start) return;
+    // Outside the lock: starting a thread is slow, and the busy threads take the lock
+    // whenever they finish a connection.
+    std::thread thread([this] { Work(); });
+    std::lock_guard lock(mutex_);
+    --starting_;
+    threads_.push_back(std::move(thread));
   }
 
   void shutdown() override {
@@ -117,8 +128,10 @@ class ConnectionThreads : public httplib::TaskQueue {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;  // changed only under mutex_, joined once stopping_
-  std::size_t waiting_ = 0;
+  // Changed under mutex_ by enqueue and joined by shutdown, both on httplib's listening
+  // thread only.
+  std::vector<std::thread> threads_;
+  std::size_t waiting_ = 0, starting_ = 0;
   bool stopping_ = false;
 };
 
