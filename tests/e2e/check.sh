@@ -8,8 +8,8 @@
 #   houseads   the catalogue and the creative list were asked for with their exact fields,
 #              every creative was downloaded into the cache byte for byte, the game took
 #              the downloads, and the second run downloaded none
-#   housead_display  analytics.jsonl holds house-ad display events (their ad network is
-#              "vantorad<kind>")
+#   housead_display  a house ad of a promoted app was shown: the game logged it and
+#              analytics.jsonl holds its display event (ad network "vantorad<kind>")
 #   analytics  analytics.jsonl holds scene and level events
 #   consent    (a run with --eea yes) the dialog was shown and accepting it stored
 #              "ConsentGiven" 1
@@ -63,7 +63,10 @@ case $what in
     if grep -q "Ads download Failed." "$work/run1.out" "$work/run2.out"; then fail "a download failed"; fi
     ;;
   housead_display)
-    grep -q "vantorad" "$game/analytics.jsonl" || fail "no house-ad event in analytics.jsonl (ad network vantorad...)"
+    grep -Eq '"Show","[A-Za-z]+","vantorad[a-z]+","(Reef Racer|Pirate Cove|Harbor Keeper|Deep Dive)"' \
+      "$game/analytics.jsonl" || fail "no house-ad display of a promoted app in analytics.jsonl"
+    grep -Eq "VantorAds \[[A-Z]+\] : Displayed -> Application Name : .+ Platform: Google" "$work/run1.out" ||
+      fail "the game did not log a house-ad display"
     ;;
   analytics)
     file=$game/analytics.jsonl
