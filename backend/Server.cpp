@@ -1,6 +1,7 @@
 #include "backend/Server.h"
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -135,23 +136,43 @@ class ConnectionThreads : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
-// httplib listens with a backlog of 5, so a burst of new connections has most of them
-// dropped and tried again by their clients a second later. Listening again on the bound
-// socket raises the backlog (Linux takes a second listen() as a new backlog); the socket
-// is found among the process's descriptors as the one listening on `port`.
-void RaiseListenBacklog(int port, int backlog) {
-  for (int fd = 0; fd < 4096; ++fd) {
-    int listening = 0;
-    socklen_t size = sizeof listening;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+// Calls fn(fd, listening) for every socket of this process bound locally to `port`: the
+// listening socket and the connections it accepted (httplib does not hand them out).
+template <class Fn>
+void ForEachSocketOnPort(int port, Fn fn) {
+  rlimit files{};
+  const int last =
+      ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? int(std::min<rlim_t>(files.rlim_cur, 65536)) : 4096;
+  for (int fd = 0; fd < last; ++fd) {
     sockaddr_storage address{};
     socklen_t addressSize = sizeof address;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0) continue;
     int bound = 0;
     if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-    if (bound == port) ::listen(fd, backlog);
+    if (bound != port) continue;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0) continue;
+    fn(fd, listening != 0);
   }
+}
+
+// httplib listens with a backlog of 5, so a burst of new connections has most of them
+// dropped and tried again by their clients a second later. Listening again on the bound
+// socket raises the backlog (Linux takes a second listen() as a new backlog).
+void RaiseListenBacklog(int port, int backlog) {
+  ForEachSocketOnPort(port, [backlog](int fd, bool listening) {
+    if (listening) ::listen(fd, backlog);
+  });
+}
+
+// Ends the connections still open on `port` (their reads and writes return at once), once
+// the listening socket is closed: what is left then are only accepted connections.
+void ShutDownConnections(int port) {
+  ForEachSocketOnPort(port, [](int fd, bool listening) {
+    if (!listening) ::shutdown(fd, SHUT_RDWR);
+  });
 }
 
 }  // namespace
@@ -222,7 +243,13 @@ engine::Status Server::Start() {
   if (port_ <= 0)
     return engine::Error{"cannot listen on " + options_.host + ":" + std::to_string(options_.port), {}};
   RaiseListenBacklog(port_, kListenBacklog);
-  thread_ = std::thread([this] { http_.listen_after_bind(); });
+  listenEnded_ = false;
+  thread_ = std::thread([this] {
+    http_.listen_after_bind();  // returns once every connection is done
+    std::lock_guard lock(stopMutex_);
+    listenEnded_ = true;
+    stopped_.notify_all();
+  });
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   if (!http_.is_running()) {
@@ -239,7 +266,17 @@ std::string Server::BaseUrl() const {
 
 void Server::Stop() {
   http_.stop();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  // The requests under way get kStopGrace to finish; a client still sending its body or
+  // reading its answer after that is cut off, so no client can keep the server from stopping.
+  std::unique_lock lock(stopMutex_);
+  if (!stopped_.wait_for(lock, kStopGrace, [this] { return listenEnded_; })) {
+    lock.unlock();
+    ShutDownConnections(port_);
+  } else {
+    lock.unlock();
+  }
+  thread_.join();
 }
 
 void Server::Handle(const httplib::Request& req, httplib::Response& res) {

@@ -9,6 +9,8 @@
 // plain-text reason, and the server goes on serving.
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,8 @@ inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 inline constexpr std::size_t kMaxConnections = 512;
 // Connections the system holds for the server before it accepts them.
 inline constexpr int kListenBacklog = 1024;
+// How long Stop lets the requests under way finish before it cuts their connections.
+inline constexpr std::chrono::seconds kStopGrace{5};
 inline constexpr std::uintmax_t kMaxCreativeBytes = 64 * 1024 * 1024;
 
 struct ServerOptions {
@@ -49,7 +53,8 @@ class Server {
   int port() const { return port_; }
   // "http://host:port".
   std::string BaseUrl() const;
-  // Stops accepting and waits for the requests under way.
+  // Stops accepting and waits for the requests under way, at most kStopGrace; then
+  // connections still open are cut.
   void Stop();
 
  private:
@@ -62,6 +67,9 @@ class Server {
   httplib::Server http_;
   std::thread thread_;
   int port_ = 0;
+  std::mutex stopMutex_;
+  std::condition_variable stopped_;
+  bool listenEnded_ = false;  // the listening thread has served its last connection
   std::mutex logMutex_;
 };
 

@@ -5,6 +5,8 @@
 #  2. A good data folder: it prints "Listening on http://127.0.0.1:PORT" for --port 0,
 #     answers there, logs the request to --log, and SIGTERM and SIGINT each stop it with
 #     exit code 0.
+#  3. A client that keeps sending its body a byte a second does not keep it from
+#     stopping: SIGTERM still ends it, with exit code 0, while the client goes on.
 set -euo pipefail
 backend=$1 work=$2
 rm -rf "$work" && mkdir -p "$work/broken" "$work/good/ads/5"
@@ -59,6 +61,35 @@ for signal in TERM INT; do
   [[ $rc -eq 0 ]] || fail "SIG$signal ended it with exit code $rc"
   grep -q "^Stopping (SIG$signal)$" "$out" || fail "no stop line for SIG$signal"
 done
+out="$work/run-slow.out"
+"$backend" --port 0 --data "$work/good" > "$out" 2>&1 &
+pid=$!
+port=
+for _ in $(seq 1 200); do
+  port=$(sed -n 's#^Listening on http://127\.0\.0\.1:\([0-9]*\)$#\1#p' "$out")
+  [[ -n $port ]] && break
+  sleep 0.05
+done
+[[ -n $port ]] || { kill "$pid"; fail "no Listening line"; }
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'POST /lmr/fetchproject.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 500\r\n\r\nProjectId=5' >&3
+sleep 0.5
+kill -TERM "$pid"
+for _ in $(seq 1 60); do
+  kill -0 "$pid" 2>/dev/null || break
+  printf 'x' >&3 2>/dev/null || true
+  sleep 1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -KILL "$pid"
+  fail "SIGTERM waited a minute for a client sending its body slowly"
+fi
+set +e
+wait "$pid"
+rc=$?
+set -e
+exec 3<&- 3>&-
+[[ $rc -eq 0 ]] || fail "SIGTERM with a slow client ended it with exit code $rc"
 [[ $(grep -c '^GET / -> 200$' "$work/requests.log") -eq 2 ]] || fail "the log file lacks the probes"
 grep -q '^GET /vantorads/ads/../projects.json -> 400 ' "$work/requests.log" || fail "the log file lacks the refusal"
-echo "boatgame-backend stops at a broken data folder, serves, logs and stops cleanly"
+echo "boatgame-backend stops at a broken data folder, serves, logs and stops cleanly, slow clients or not"
