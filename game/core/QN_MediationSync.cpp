@@ -29,12 +29,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
   }
 }
 
-// Both rows lists of a usable reply, or nothing with the reason.
-struct Reply {
-  std::vector<BannerData> banners;
-  std::vector<AdIdData> ids;
-};
-std::optional<Reply> Parse(std::string_view text, std::string& why) {
+}  // namespace
+
+std::optional<QN_MediationSync::Reply> QN_MediationSync::ParseReply(std::string_view text, std::string& why) {
   std::vector<std::string_view> lines = Lines(text);
   if (lines.size() < 2) {
     why = "it holds one line where the banner rows and the id rows are two";
@@ -52,8 +49,6 @@ std::optional<Reply> Parse(std::string_view text, std::string& why) {
   }
   return Reply{std::move(*banners), std::move(*ids)};
 }
-
-}  // namespace
 
 engine::Routine QN_MediationSync::FetchMediationData(std::function<void(bool fetched)> then) {
   SharedUtils::ShowMessage_QN("Fetching mediation data from server !");
@@ -77,7 +72,7 @@ engine::Routine QN_MediationSync::FetchMediationData(std::function<void(bool fet
       SharedUtils::ShowError_QN("Mediation data is not available on the server for this project!");
     } else {
       std::string why;
-      std::optional<Reply> reply = Parse(text, why);
+      std::optional<Reply> reply = ParseReply(text, why);
       if (!reply) {
         // Straight to the engine's error log, whatever the logging switch, as every
         // failure to read backend data is.

@@ -5,11 +5,25 @@
 // runs the routine from its start sequence; it lives here, beside the settings it fills,
 // so that it can be driven without a wrapper.
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Routine.h"
+#include "game/core/QNSettings.h"
 
 struct QN_MediationSync {
+  // Both rows lists of a usable ad-ID reply: a "Data" list of banner rows on the first
+  // line, one of id rows on the second.
+  struct Reply {
+    std::vector<BannerData> banners;
+    std::vector<AdIdData> ids;
+  };
+  // The reply's rows, or nothing with the reason in `why`. Refusal texts are checked
+  // before, by the routine.
+  static std::optional<Reply> ParseReply(std::string_view text, std::string& why);
+
   // Posts "Signature", "ProjectId" and "Platform" (in this order) and imports a usable
   // reply. A transport error, a refusal ("Failed", "Invalid"), "No Data", fewer than two
   // lines or a line that is not a "Data" list of rows is logged and changes nothing.

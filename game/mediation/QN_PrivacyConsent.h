@@ -69,11 +69,6 @@ class QN_PrivacyConsent final : public engine::Component {
   // The lookup address: the setting ConsentLookupURL (without a trailing '/') + the path.
   static std::string LookupURL();
 
-  // The dialog and its component once built; null before the lookup has answered.
-  engine::GameObject* Dialog() const { return ConsentDialogue_.Get(); }
-  ConsentDialogue* DialogComponent() const { return _consent.Get(); }
-
- private:
   // The lookup reply, read by member name.
   struct GoogleServiceResponse {
     bool is_request_in_eea_or_unknown = false;
@@ -82,6 +77,12 @@ class QN_PrivacyConsent final : public engine::Component {
   // The reply as a record; nothing and no error for an empty or null reply (no object);
   // nothing with the reason in `error` for a reply that cannot be read.
   static std::optional<GoogleServiceResponse> ReadResponse(const std::string& text, std::string& error);
+
+  // The dialog and its component once built; null before the lookup has answered.
+  engine::GameObject* Dialog() const { return ConsentDialogue_.Get(); }
+  ConsentDialogue* DialogComponent() const { return _consent.Get(); }
+
+ private:
   void LookupFailed(std::string_view why);
 
   engine::Ref<engine::GameObject> ConsentDialogue_;
