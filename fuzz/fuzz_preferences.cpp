@@ -4,10 +4,11 @@
 #include <string_view>
 
 #include "engine/core/Platform.h"
-#include "engine/headless/Harness.h"
+#include "fuzz/FuzzEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path dir = engine::MakeTempFolder("boatgame-fuzz-");
+  fuzzing::Input input;
+  static const std::filesystem::path dir = input.harness.dataDir() / "preferences";
   const auto file = dir / "preferences.json";
   // A file the preferences refuse is set aside; start every input from an empty folder.
   std::filesystem::remove_all(dir);

@@ -4,10 +4,11 @@
 // half-read, and nothing but the save file and its set-aside copy is touched.
 #include <cstdint>
 #include <filesystem>
-#include <string_view>
+#include <string>
 
-#include "engine/core/Platform.h"
-#include "engine/headless/Harness.h"
+#include <fstream>
+
+#include "fuzz/FuzzEngine.h"
 #include "game/core/SaveData.h"
 
 namespace {
@@ -20,12 +21,11 @@ bool SameProgress(const SaveData& a, const SaveData& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static engine::Harness harness;
-  const std::filesystem::path dir = harness.dataDir();
+  fuzzing::Input input;
+  const std::filesystem::path dir = input.harness.dataDir();
   const std::filesystem::path file = LMR_SaveSystem::GetSavePath();
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().filename().string().rfind("SavedGame.json", 0) == 0) std::filesystem::remove_all(entry.path());
-  if (!engine::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
+  std::filesystem::remove_all(dir / "SavedGame.json.unreadable");
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
   SaveData::Instance.reset();
   LMR_SaveSystem::LoadProgress();

@@ -1,5 +1,9 @@
 #include "engine/core/Resources.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include <stb_image.h>
@@ -90,6 +94,59 @@ bool IsPictureSizeAllowed(long long width, long long height) {
          width * height <= kMaxPicturePixels;
 }
 
+namespace {
+// A PNG chunk that claims more bytes than the file has left, or nothing: the decoder grows
+// its buffer to a chunk's claimed length before reading it, so a 100-byte file claiming a
+// 2 GiB chunk would make it allocate 2 GiB first. Only the lengths are checked; the rest
+// is the decoder's to judge.
+std::optional<std::string> OversizedPngChunk(const unsigned char* bytes, std::size_t size) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) return std::nullopt;
+  for (std::size_t at = sizeof kSignature; size - at >= 8;) {
+    const std::uint32_t length = std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+                                 std::uint32_t(bytes[at + 2]) << 8 | std::uint32_t(bytes[at + 3]);
+    const std::string type(reinterpret_cast<const char*>(bytes + at + 4), 4);
+    if (length > size - at - 8)
+      return "its " + Excerpt(type) + " chunk claims " + std::to_string(length) + " bytes of the " +
+             std::to_string(size - at - 8) + " left";
+    if (type == "IEND") return std::nullopt;
+    at += 8 + std::size_t(length) + std::min<std::size_t>(4, size - at - 8 - length);  // the checksum, when there
+  }
+  return std::nullopt;
+}
+
+// A JPEG Huffman table of more than 256 codes, or nothing. The decoder (stb_image 2.27, as
+// Debian ships it) writes such a table's code sizes past the end of its 257-entry array.
+// Walks the markers as the decoder does (bytes between them skipped, the coded data of a
+// scan included) and reads only the tables; anything else is the decoder's to judge.
+std::optional<std::string> OversizedJpegHuffmanTable(const unsigned char* bytes, std::size_t size) {
+  for (std::size_t at = 2; at + 1 < size;) {  // after the start-of-image marker
+    const unsigned char marker = bytes[at + 1];
+    if (bytes[at] != 0xff || marker == 0xff) {  // padding, coded data or a fill byte
+      ++at;
+      continue;
+    }
+    // Stuffed zeros and restarts in coded data, and the markers without a length.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd9) || at + 4 > size) {
+      at += 2;
+      continue;
+    }
+    const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    const std::size_t end = std::min(size, at + 2 + std::max<std::size_t>(length, 2));
+    // The decoder reads a table's 16 counts wherever the segment's length lets it start
+    // one, even past the segment's end (past the file's end it reads zeros).
+    for (std::size_t table = at + 4; marker == 0xc4 && table < end;) {
+      std::size_t codes = 0;
+      for (std::size_t i = table + 1; i <= table + 16 && i < size; ++i) codes += bytes[i];
+      if (codes > 256) return "a Huffman table of " + std::to_string(codes) + " codes (at most 256)";
+      table += 17 + codes;
+    }
+    at = end;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 Result<std::shared_ptr<Picture>> DecodePicture(const void* data, std::size_t size) {
   auto refused = [](std::string why) { return Error{std::move(why), std::make_error_code(std::errc::invalid_argument)}; };
   if (!data || size == 0) return refused("no bytes");
@@ -97,6 +154,14 @@ Result<std::shared_ptr<Picture>> DecodePicture(const void* data, std::size_t siz
     return refused(std::to_string(size) + " bytes is more than a picture file may have");
   const auto* bytes = static_cast<const stbi_uc*>(data);
   int w = 0, h = 0, n = 0;
+  // Only PNG and JPEG reach the decoder: it reads a dozen other formats too, and some of
+  // their readers are not safe on hostile bytes (the PNM header's numbers overflow).
+  const bool png = size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0;
+  const bool jpeg = size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+  if (!png && !jpeg) return refused("not a PNG or JPEG picture");
+  // What the decoder would not survive, before it reads anything (its header reader too).
+  if (std::optional<std::string> chunk = png ? OversizedPngChunk(bytes, size) : OversizedJpegHuffmanTable(bytes, size))
+    return refused("the picture is damaged: " + *chunk);
   // The header first: a small file can claim a huge size (16000x16000 is 1 GiB of RGBA).
   if (!stbi_info_from_memory(bytes, int(size), &w, &h, &n)) return refused("not a PNG or JPEG picture");
   auto tooLarge = [&] {

@@ -366,6 +366,75 @@ TEST(Platform, PicturesDecodeWithinTheSizeCapsReadFromTheHeader) {
     EXPECT_NE(refused.error().message.find(c.error), std::string::npos) << refused.error().message;
   }
   EXPECT_FALSE(engine::DecodePicture("not a picture", 13));
+  // Pictures of other formats are refused unread, whatever the decoder could make of them.
+  for (const std::string& other : {std::string("P5 2 2 255\n\1\2\3\4"), std::string("P5 55555555555555555555 2 255\n"),
+                                  std::string("BM") + std::string(60, '\0'), std::string("GIF89a\1\0\1\0\0\0\0;")}) {
+    auto refused = engine::DecodePicture(other.data(), other.size());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "not a PNG or JPEG picture");
+  }
+}
+
+TEST(Platform, AJpegHuffmanTableOfMoreThan256CodesIsRefusedBeforeDecoding) {
+  // Start of image, then a Huffman table segment of 16 counts and their codes.
+  auto jpeg = [](int countEach, const std::string& before) {
+    std::string j = "\xff\xd8" + before;
+    const std::size_t codes = std::size_t(countEach) * 16;
+    const std::size_t length = 2 + 17 + codes;
+    j += "\xff\xc4";
+    j.push_back(char(length >> 8));
+    j.push_back(char(length & 0xff));
+    j.push_back('\x00');  // a DC table, number 0
+    j += std::string(16, char(countEach));
+    j += std::string(codes, '\x01');
+    return j + "\xff\xd9";
+  };
+  struct Case {
+    int countEach;
+    std::string before;  // what comes between the start of image and the table
+    bool refused;
+  };
+  const Case cases[] = {
+      {16, "", false},  // 256 codes: the most a table may have
+      {17, "", true},   // 272
+      {255, "", true},  // 4080: the decoder would write far past its table
+      {17, std::string("\xff\xe0\x00\x04" "ab\x00\x13junk", 12), true},  // after padding the decoder skips
+      {17, std::string("\xff\xe0\x00\x04" "ab\xff\xff", 8), true},     // after another segment and fill bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.countEach) + " codes of each length after " + std::to_string(c.before.size()) + " bytes");
+    const std::string bytes = jpeg(c.countEach, c.before);
+    auto result = engine::DecodePicture(bytes.data(), bytes.size());
+    ASSERT_FALSE(result);  // none of them is a whole picture
+    EXPECT_EQ(result.error().message.find("Huffman table of") != std::string::npos, c.refused) << result.error().message;
+  }
+}
+
+TEST(Platform, APngChunkClaimingMoreBytesThanTheFileHasIsRefusedBeforeDecoding) {
+  // The decoder would grow its buffer to the claimed length first: 2 GiB for this file.
+  auto withChunk = [](std::uint32_t length, const std::string& type, const std::string& data) {
+    std::string png = PngHeader(4, 3);
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(char((length >> shift) & 0xff));
+    return png + type + data;
+  };
+  struct Case {
+    std::uint32_t length;
+    const char* type;
+    const char* error;
+  };
+  const Case cases[] = {
+      {0x80000000u, "IDAT", "its IDAT chunk claims 2147483648 bytes of the 6 left"},
+      {0xffffffffu, "tEXt", "its tEXt chunk claims 4294967295 bytes"},
+      {7, "IDAT", "its IDAT chunk claims 7 bytes of the 6 left"},
+      {6, "IDAT", "damaged"},  // the data is all there: the decoder judges it (and fails)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::string bytes = withChunk(c.length, c.type, "xxxxxx");
+    auto refused = engine::DecodePicture(bytes.data(), bytes.size());
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find(c.error), std::string::npos) << refused.error().message;
+  }
 }
 
 TEST(Platform, FileAgeCountsFromTheBirthTimeWhereTheFileSystemKeepsOneElseTheLastChange) {
