@@ -37,9 +37,9 @@ constexpr const char* kProjectFetched = "Lumora: Project record fetched from ser
 constexpr const char* kPlacementsFetched =
     "Lumora: Project ad placements fetched from server for Project ID: 1001 - Platform: Google";
 
-// A frame that waited on the network would spend the wait (seconds) off the CPU; a busy
-// machine preempts a frame for far less.
-constexpr double kLongestFrameWaitMs = 1000;
+// A frame that waited for a hanging or trickling reply would spend the request's 30 s limit
+// off the CPU; a busy shared machine has been seen to preempt a frame for almost 2 s.
+constexpr double kLongestFrameWaitMs = 10000;
 
 // What a fault amounts to for the caller of a request.
 enum class Kind { Transport, Refusal, Unreadable, Pending };

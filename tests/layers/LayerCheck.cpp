@@ -62,6 +62,7 @@ const std::vector<Layer> kLayers = {
     {"backend", {"engine"}},
     {"tests/support", {"engine", "sdks"}},
     {"tests/layers", {}},  // this checker: the standard library only
+    {"tests/faults", {"app", "tests/support"}},  // runs boatgame; reaches into the game below it
     {"bench", {"app", "tests/support"}},
     {"fuzz", {"app"}},
 };
