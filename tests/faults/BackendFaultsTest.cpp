@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Platform.h"
 #include "game/core/BackendService.h"
+#include "game/mediation/QN_PrivacyConsent.h"
 #include "tests/faults/GameRun.h"
 #include "tests/faults/SavedGame.h"
 #include "tests/support/FaultServer.h"
@@ -26,10 +28,18 @@ namespace {
 constexpr const char* kProbe = "/";
 const std::string kProjectPath(BackendService::FetchProjectPath);
 const std::string kPlacementsPath(BackendService::FetchAdPlacementsPath);
+const std::string kAdIdsPath(BackendService::FetchServerAdIdsPath);
+constexpr const char* kConsentPath = QN_PrivacyConsent::kLookupPath;
 
 constexpr const char* kGoodProject =
     R"({"TestAds":true,"ShowAds":true,"ShowCrossPromo":false,"EnableLog":true,"CampaignType":0,"CampaignOverride":0})";
 constexpr const char* kGoodPlacements = R"({"Data":[{"Placement":"MainMenu","PlacementType":"Network","Use":1}]})";
+constexpr const char* kGoodAdIds =
+    "{\"Data\":[{\"Platform\":\"Google\",\"BannerSize\":3,\"BannerPosition\":1,\"AdTimer\":30}]}\n"
+    "{\"Data\":[{\"Platform\":\"Google\",\"Network\":\"ISKey\",\"AdKey\":\"server-app-key\"}]}";
+constexpr const char* kGoodConsent = R"({"is_request_in_eea_or_unknown":false})";
+constexpr const char* kShippedKey = "demo-google-app-key";  // QNSettings.json
+constexpr const char* kServerKey = "server-app-key";
 
 constexpr const char* kOffline = "Could not connect to server. Please check your internet connection. Trying again after 1 minute.";
 constexpr const char* kOnline = "Internet connection is available. Initializing the framework !";
@@ -58,13 +68,13 @@ Kind KindOf(Fault f) {
 // The failure line of a transport fault, as the engine's request words it.
 std::string TransportError(Fault f) {
   switch (f) {
-    case Fault::Status500: return "Lumora: HTTP/1.1 500 Internal Server Error";
-    case Fault::Status404: return "Lumora: HTTP/1.1 404 Not Found";
-    case Fault::Truncated: return "Lumora: transfer closed with 4096 bytes remaining to read";
-    case Fault::Oversize: return "Lumora: The reply is larger than the limit of";
-    case Fault::Reset: return "Lumora: Recv failure: Connection reset by peer";
-    case Fault::RedirectLoop: return "Lumora: Maximum (3) redirects followed";
-    case Fault::RedirectScheme: return "Lumora: Protocol \"file\" not supported or disabled in libcurl";
+    case Fault::Status500: return "HTTP/1.1 500 Internal Server Error";
+    case Fault::Status404: return "HTTP/1.1 404 Not Found";
+    case Fault::Truncated: return "transfer closed with 4096 bytes remaining to read";
+    case Fault::Oversize: return "The reply is larger than the limit of";
+    case Fault::Reset: return "Recv failure: Connection reset by peer";
+    case Fault::RedirectLoop: return "Maximum (3) redirects followed";
+    case Fault::RedirectScheme: return "Protocol \"file\" not supported or disabled in libcurl";
     default: return "?";
   }
 }
@@ -76,16 +86,21 @@ int Posts(const FaultServer& server, const std::string& path) {
   return n;
 }
 
-// The line a fetch logs for a failure (none while the reply is still pending).
-std::string FailureLine(Kind kind, Fault f, const std::string& refusal, const std::string& unreadable) {
+// The line a fetch logs for a failure (none while the reply is still pending): `prefix`
+// and the request's error for a transport fault, else the refusal or unreadable line.
+std::string FailureLine(Kind kind, Fault f, const std::string& prefix, const std::string& refusal,
+                        const std::string& unreadable) {
   switch (kind) {
-    case Kind::Transport: return TransportError(f);
-    case Kind::Refusal: return refusal + " for Project ID: 1001 - Platform: Google";
+    case Kind::Transport: return prefix + TransportError(f);
+    case Kind::Refusal: return refusal;
     case Kind::Unreadable: return unreadable;
     case Kind::Pending: return "";
   }
   return "";
 }
+
+// The ad network's recorded calls (sdks/adnetwork's adnetwork.jsonl in the data folder).
+std::string AdNetworkCalls(const fs::path& data) { return faults::ReadAll(data / "adnetwork.jsonl"); }
 
 // The run's common outcome: it played, nothing blocked, the progress is saved whole.
 void ExpectPlayedAndSaved(const faults::RunResult& run, const fs::path& data) {
@@ -106,17 +121,22 @@ struct Case {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string endpoint = info.param.path == kProbe ? "Probe" : info.param.path == kProjectPath ? "Project" : "Placements";
+  const std::string& p = info.param.path;
+  const std::string endpoint = p == kProbe            ? "Probe"
+                               : p == kProjectPath    ? "Project"
+                               : p == kPlacementsPath ? "Placements"
+                               : p == kAdIdsPath      ? "AdIds"
+                                                      : "Consent";
   return endpoint + "_" + std::string(FaultName(info.param.fault));
 }
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (const std::string& path : {std::string(kProbe), kProjectPath, kPlacementsPath})
+  for (const std::string& path : {std::string(kProbe), kProjectPath, kPlacementsPath, kAdIdsPath, std::string(kConsentPath)})
     for (Fault f : testsupport::AllFaults()) {
-      // One line where two are expected is a fault of the ad-id reply only: for these
-      // endpoints {"Data":[]} is a valid (empty) reply.
-      if (f == Fault::OneLine) continue;
+      // One line where two are expected: {"Data":[]} is a valid (empty) reply of the
+      // project and placement endpoints, and any reply will do for the probe.
+      if (f == Fault::OneLine && path != kAdIdsPath && path != kConsentPath) continue;
       cases.push_back({path, f});
     }
   return cases;
@@ -129,19 +149,22 @@ TEST_P(BackendEndpointFault, IsLoggedKeepsTheValuesAndTheGamePlaysOn) {
   FaultServer server({.fault = Fault::Ok, .body = "ok"});
   server.Answer(kProjectPath, {.fault = Fault::Ok, .body = kGoodProject});
   server.Answer(kPlacementsPath, {.fault = Fault::Ok, .body = kGoodPlacements});
+  server.Answer(kAdIdsPath, {.fault = Fault::Ok, .body = kGoodAdIds});
+  server.Answer(kConsentPath, {.fault = Fault::Ok, .body = kGoodConsent});
   server.Answer(c.path, {.fault = c.fault});
   const fs::path data = faults::TempFolder("boatgame-faults-");
   const faults::RunResult run = faults::RunGame(data, 20, {"--backend", server.Url()});
 
   ExpectPlayedAndSaved(run, data);
   const Kind kind = KindOf(c.fault);
-  std::string behaviour;
+  const bool pending = kind == Kind::Pending;
+  std::string behaviour, logged;
   if (c.path == kProbe) {
     if (kind == Kind::Transport) {
       EXPECT_TRUE(run.Has(kOffline));
       EXPECT_EQ(server.Count(kProjectPath), 0);
       behaviour = "probe failed: the offline message, no fetch, retried after a minute";
-    } else if (kind == Kind::Pending) {
+    } else if (pending) {
       EXPECT_FALSE(run.Has(kOnline));
       EXPECT_EQ(server.Count(kProjectPath), 0);
       behaviour = "probe still waiting (within its timeout): no fetch yet";
@@ -156,24 +179,47 @@ TEST_P(BackendEndpointFault, IsLoggedKeepsTheValuesAndTheGamePlaysOn) {
     EXPECT_FALSE(run.Has(kProjectFetched));
     EXPECT_EQ(server.Count(kPlacementsPath), 0) << "the placement fetch follows only a good project reply";
     EXPECT_EQ(Posts(server, kProjectPath), 1) << "the project request is not repeated (redirects are followed as GETs)";
-    const std::string logged = FailureLine(kind, c.fault, "Lumora: Project record not synced to server",
-                                           "Lumora: the project record from the server could not be read (");
-    if (!logged.empty()) {
-      EXPECT_TRUE(run.Has(logged)) << logged << "\n" << run.err;
-    }
-    behaviour = kind == Kind::Pending ? "still waiting (within its timeout): nothing after it runs yet"
-                                      : "logged; shipped switches kept; placement fetch skipped";
-  } else {
+    logged = FailureLine(kind, c.fault, "Lumora: ",
+                         "Lumora: Project record not synced to server for Project ID: 1001 - Platform: Google",
+                         "Lumora: the project record from the server could not be read (");
+    behaviour = pending ? "still waiting (within its timeout): nothing after it runs yet"
+                        : "logged; shipped switches kept; placement fetch and wrapper start skipped";
+  } else if (c.path == kPlacementsPath) {
     EXPECT_TRUE(run.Has(kProjectFetched));
     EXPECT_FALSE(run.Has(kPlacementsFetched));
     EXPECT_EQ(Posts(server, kPlacementsPath), 1);
-    const std::string logged = FailureLine(kind, c.fault, "Lumora: Project ad placements were not synced to server",
-                                           "Lumora: the ad placement table from the server could not be read (");
-    if (!logged.empty()) {
-      EXPECT_TRUE(run.Has(logged)) << logged << "\n" << run.err;
+    logged = FailureLine(kind, c.fault, "Lumora: ",
+                         "Lumora: Project ad placements were not synced to server for Project ID: 1001 - Platform: Google",
+                         "Lumora: the ad placement table from the server could not be read (");
+    behaviour = pending ? "still waiting (within its timeout); the game plays on" : "logged; shipped placement table kept";
+  } else if (c.path == kAdIdsPath) {
+    EXPECT_EQ(server.Count(kConsentPath), 1);
+    EXPECT_EQ(Posts(server, kAdIdsPath), 1);
+    EXPECT_FALSE(run.Has("Orvanta: Mediation data fetched from server !"));
+    EXPECT_EQ(AdNetworkCalls(data).find(kServerKey), std::string::npos);
+    if (!pending) {
+      EXPECT_NE(AdNetworkCalls(data).find(kShippedKey), std::string::npos) << "the network starts with the shipped key";
     }
-    behaviour = kind == Kind::Pending ? "still waiting (within its timeout); the game plays on"
-                                      : "logged; shipped placement table kept";
+    logged = FailureLine(kind, c.fault, "Orvanta: ", "Orvanta: Invalid Signature",
+                         "Orvanta: the mediation data from the server could not be read (");
+    behaviour = pending ? "still waiting (within its timeout): the network not started yet"
+                        : "logged; shipped keys kept; the ad network started with the shipped key";
+  } else {
+    if (pending) {
+      EXPECT_EQ(Posts(server, kAdIdsPath), 0) << "the ad ids wait for the consent decision";
+    } else {
+      EXPECT_EQ(Posts(server, kAdIdsPath), 1);
+      EXPECT_EQ(engine::Preferences(data / "preferences.json").GetInt(QN_PrivacyConsent::kConsentKey), 1);
+      EXPECT_NE(AdNetworkCalls(data).find(kServerKey), std::string::npos) << "mediation starts after the failed lookup";
+    }
+    logged = FailureLine(kind, c.fault, "Orvanta: Region Status : Validate EEA region status via Google service error: ",
+                         "Orvanta: Region Status : Validate EEA region status via Google service error: ",
+                         "Orvanta: Region Status : Validate EEA region status via Google service error: ");
+    behaviour = pending ? "still waiting (within its 10 s limit): mediation not started yet"
+                        : "the lookup error logged, treated as Unknown: consent stored as given, no dialog, mediation started";
+  }
+  if (!logged.empty()) {
+    EXPECT_TRUE(run.Has(logged)) << logged << "\n" << run.err;
   }
   EXPECT_FALSE(run.Has("ERROR: AddressSanitizer")) << run.err;
   faults::Record({.area = "backend " + (c.path == kProbe ? std::string("probe") : c.path),

@@ -1,8 +1,9 @@
-// The ad-ID sync and the consent lookup against every fault of the fault server. The
-// game does not start the mediation wrapper by itself yet, so these run the two routines
-// in a headless engine as the wrapper runs them. Whatever the server does: the failure
-// is logged, the settings keep their values, and the start sequence goes on (the ad-ID
-// sync's continuation runs; the consent flow decides as for an unknown region and starts
+// The ad-ID sync and the consent lookup against every fault of the fault server, each
+// routine alone in a headless engine, where a whole run (BackendFaultsTest) cannot reach:
+// a hanging or trickling lookup waited out to its own 10 s limit, a pending ad-ID reply
+// ended by the server going away. Whatever the server does: the failure is logged, the
+// settings keep their values, and the start sequence goes on (the ad-ID sync's
+// continuation runs; the consent flow decides as for an unknown region and starts
 // mediation).
 #include <gtest/gtest.h>
 
