@@ -126,8 +126,9 @@ std::optional<std::string> OversizedJpegHuffmanTable(const unsigned char* bytes,
       ++at;
       continue;
     }
+    if (marker == 0xd9) return std::nullopt;  // the end of the image: the decoder stops here
     // Stuffed zeros and restarts in coded data, and the markers without a length.
-    if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd9) || at + 4 > size) {
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8) || at + 4 > size) {
       at += 2;
       continue;
     }

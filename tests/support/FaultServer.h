@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ enum class Fault {
 std::string_view FaultName(Fault fault);
 // Every fault but Ok, in declaration order.
 const std::vector<Fault>& AllFaults();
+// Prints the fault's name in test messages.
+inline void PrintTo(Fault fault, std::ostream* os) { *os << FaultName(fault); }
 
 struct FaultReply {
   Fault fault = Fault::Ok;

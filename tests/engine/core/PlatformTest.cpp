@@ -400,6 +400,7 @@ TEST(Platform, AJpegHuffmanTableOfMoreThan256CodesIsRefusedBeforeDecoding) {
       {255, "", true},  // 4080: the decoder would write far past its table
       {17, std::string("\xff\xe0\x00\x04" "ab\x00\x13junk", 12), true},  // after padding the decoder skips
       {17, std::string("\xff\xe0\x00\x04" "ab\xff\xff", 8), true},     // after another segment and fill bytes
+      {17, "\xff\xd9", false},  // after the end of the image: the decoder never reads it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.countEach) + " codes of each length after " + std::to_string(c.before.size()) + " bytes");
