@@ -169,6 +169,12 @@ std::optional<std::int32_t> ReadDecimal(std::string_view name) {
   return static_cast<std::int32_t>(value);
 }
 
+// A project folder's name as the download handler makes it: a project id in plain decimal.
+bool IsProjectFolderName(std::string_view name) {
+  const std::optional<std::int32_t> id = ReadDecimal(name);
+  return id && std::to_string(*id) == name;
+}
+
 // Empty when the link may name a cache file, else why not. The link is outside input: it
 // must stay a plain relative path below the cache folder.
 std::string RefuseLink(const std::string& link) {
@@ -181,11 +187,16 @@ std::string RefuseLink(const std::string& link) {
   if (link.find('\\') != std::string::npos) return "the file link holds a backslash" + quoted;
   if (link.front() == '/') return "the file link is an absolute path" + quoted;
   std::string_view rest = link;
-  while (true) {
+  for (bool first = true;; first = false) {
     const std::size_t slash = rest.find('/');
     const std::string_view segment = rest.substr(0, slash);
     if (segment.empty()) return "the file link has an empty segment" + quoted;
     if (segment == "..") return "the file link climbs out of the cache folder" + quoted;
+    // The cache folder is the data folder, which holds the save file and the game's other
+    // files beside the project folders: a creative lands in a project folder, never on one
+    // of them.
+    if (first && (slash == std::string_view::npos || !IsProjectFolderName(segment)))
+      return "the file link names no file in a project folder" + quoted;
     if (slash == std::string_view::npos) return {};
     rest.remove_prefix(slash + 1);
   }

@@ -1,6 +1,6 @@
 // boatgame --headless --autoplay against a backend that is not there, or whose endpoints
 // answer with every fault of the fault server one at a time (the others answering
-// properly). Whatever the backend does, the game starts, plays and saves its levels,
+// properly, see GoodBackend.h). Whatever the backend does, the game starts, plays and saves its levels,
 // no frame waits on the network, the failure is logged and the steps that depend on the
 // failed reply do not run.
 #include <gtest/gtest.h>
@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "engine/core/Platform.h"
-#include "game/core/BackendService.h"
-#include "game/mediation/QN_PrivacyConsent.h"
 #include "tests/faults/GameRun.h"
+#include "tests/faults/GoodBackend.h"
 #include "tests/faults/SavedGame.h"
 #include "tests/support/FaultServer.h"
 
@@ -25,19 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kProbe = "/";
-const std::string kProjectPath(BackendService::FetchProjectPath);
-const std::string kPlacementsPath(BackendService::FetchAdPlacementsPath);
-const std::string kAdIdsPath(BackendService::FetchServerAdIdsPath);
-constexpr const char* kConsentPath = QN_PrivacyConsent::kLookupPath;
+using faults::kAdIdsPath;
+using faults::kCataloguePath;
+using faults::kConsentPath;
+using faults::kCreativeListPath;
+using faults::kPlacementsPath;
+using faults::kProjectPath;
+constexpr const char* kProbe = faults::kProbePath;
 
-constexpr const char* kGoodProject =
-    R"({"TestAds":true,"ShowAds":true,"ShowCrossPromo":false,"EnableLog":true,"CampaignType":0,"CampaignOverride":0})";
-constexpr const char* kGoodPlacements = R"({"Data":[{"Placement":"MainMenu","PlacementType":"Network","Use":1}]})";
-constexpr const char* kGoodAdIds =
-    "{\"Data\":[{\"Platform\":\"Google\",\"BannerSize\":3,\"BannerPosition\":1,\"AdTimer\":30}]}\n"
-    "{\"Data\":[{\"Platform\":\"Google\",\"Network\":\"ISKey\",\"AdKey\":\"server-app-key\"}]}";
-constexpr const char* kGoodConsent = R"({"is_request_in_eea_or_unknown":false})";
 constexpr const char* kShippedKey = "demo-google-app-key";  // QNSettings.json
 constexpr const char* kServerKey = "server-app-key";
 
@@ -99,6 +93,13 @@ std::string FailureLine(Kind kind, Fault f, const std::string& prefix, const std
   return "";
 }
 
+// The creative downloads the server was asked for.
+int CreativeDownloads(const FaultServer& server) {
+  int n = 0;
+  for (const testsupport::LoggedRequest& r : server.Requests()) n += r.path.starts_with(faults::kCreativesFolder);
+  return n;
+}
+
 // The ad network's recorded calls (sdks/adnetwork's adnetwork.jsonl in the data folder).
 std::string AdNetworkCalls(const fs::path& data) { return faults::ReadAll(data / "adnetwork.jsonl"); }
 
@@ -122,21 +123,24 @@ struct Case {
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   const std::string& p = info.param.path;
-  const std::string endpoint = p == kProbe            ? "Probe"
-                               : p == kProjectPath    ? "Project"
-                               : p == kPlacementsPath ? "Placements"
-                               : p == kAdIdsPath      ? "AdIds"
-                                                      : "Consent";
+  const std::string endpoint = p == kProbe              ? "Probe"
+                               : p == kProjectPath      ? "Project"
+                               : p == kPlacementsPath   ? "Placements"
+                               : p == kAdIdsPath        ? "AdIds"
+                               : p == kCataloguePath    ? "Catalogue"
+                               : p == kCreativeListPath ? "CreativeList"
+                                                        : "Consent";
   return endpoint + "_" + std::string(FaultName(info.param.fault));
 }
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (const std::string& path : {std::string(kProbe), kProjectPath, kPlacementsPath, kAdIdsPath, std::string(kConsentPath)})
+  for (const std::string& path : {std::string(kProbe), kProjectPath, kPlacementsPath, kAdIdsPath, std::string(kConsentPath),
+                                   std::string(kCataloguePath), std::string(kCreativeListPath)})
     for (Fault f : testsupport::AllFaults()) {
       // One line where two are expected: {"Data":[]} is a valid (empty) reply of the
-      // project and placement endpoints, and any reply will do for the probe.
-      if (f == Fault::OneLine && path != kAdIdsPath && path != kConsentPath) continue;
+      // project, placement and creative-list endpoints, and any reply will do for the probe.
+      if (f == Fault::OneLine && path != kAdIdsPath && path != kConsentPath && path != kCataloguePath) continue;
       cases.push_back({path, f});
     }
   return cases;
@@ -146,11 +150,8 @@ class BackendEndpointFault : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BackendEndpointFault, IsLoggedKeepsTheValuesAndTheGamePlaysOn) {
   const Case& c = GetParam();
-  FaultServer server({.fault = Fault::Ok, .body = "ok"});
-  server.Answer(kProjectPath, {.fault = Fault::Ok, .body = kGoodProject});
-  server.Answer(kPlacementsPath, {.fault = Fault::Ok, .body = kGoodPlacements});
-  server.Answer(kAdIdsPath, {.fault = Fault::Ok, .body = kGoodAdIds});
-  server.Answer(kConsentPath, {.fault = Fault::Ok, .body = kGoodConsent});
+  FaultServer server({.fault = Fault::Ok, .body = "video bytes"});
+  faults::AnswerProperly(server);
   server.Answer(c.path, {.fault = c.fault});
   const fs::path data = faults::TempFolder("boatgame-faults-");
   const faults::RunResult run = faults::RunGame(data, 20, {"--backend", server.Url()});
@@ -204,6 +205,22 @@ TEST_P(BackendEndpointFault, IsLoggedKeepsTheValuesAndTheGamePlaysOn) {
                          "Orvanta: the mediation data from the server could not be read (");
     behaviour = pending ? "still waiting (within its timeout): the network not started yet"
                         : "logged; shipped keys kept; the ad network started with the shipped key";
+  } else if (c.path == kCataloguePath || c.path == kCreativeListPath) {
+    const bool catalogue = c.path == kCataloguePath;
+    EXPECT_EQ(Posts(server, kCataloguePath), 1) << "the start-up is not repeated";
+    EXPECT_EQ(Posts(server, kCreativeListPath), catalogue ? 0 : 1) << "the creative list follows only a good catalogue";
+    EXPECT_EQ(CreativeDownloads(server), 0) << "no creative is fetched without both lists";
+    EXPECT_FALSE(fs::exists(data / "5" / "video.mp4"));
+    const std::string what = catalogue ? "catalogue" : "creative list";
+    // A refused catalogue ends the start-up without a line; a refused creative list logs the reply.
+    logged = FailureLine(kind, c.fault, "Orvanta: ", catalogue ? "" : "Orvanta: Invalid Signature",
+                         "Orvanta: the house-ad " + what + " from the server could not be read (");
+    if (catalogue && kind == Kind::Refusal) {
+      EXPECT_FALSE(run.Has("Orvanta: the house-ad catalogue")) << run.err;
+    }
+    behaviour = pending ? "still waiting (within its timeout): house ads not started yet"
+                        : (kind == Kind::Refusal && catalogue ? "ended without a line (an error reply)" : "logged") +
+                              std::string("; house ads stay off for the run, nothing fetched");
   } else {
     if (pending) {
       EXPECT_EQ(Posts(server, kAdIdsPath), 0) << "the ad ids wait for the consent decision";

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -135,6 +137,28 @@ RunResult RunGame(const fs::path& dataDir, double seconds, const std::vector<std
 int LevelsWon(const RunResult& run) {
   static const std::regex won(R"(Level [0-9]+: won)");
   return int(std::distance(std::sregex_iterator(run.out.begin(), run.out.end(), won), std::sregex_iterator()));
+}
+
+SmallDisk::SmallDisk(int kib) : dir(TempFolder("boatgame-disk-")) {
+  const std::string options = "size=" + std::to_string(kib) + "k";
+  mounted = !std::getenv("BOATGAME_FAULTS_NO_MOUNT") && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+void SmallDisk::Fill() const {
+  std::ofstream filler(dir / "filler", std::ios::binary);
+  const std::string block(512, 'x');
+  while (filler.write(block.data(), block.size())) filler.flush();
+}
+
+void SmallDisk::Unfill() const {
+  std::error_code ec;
+  fs::remove(dir / "filler", ec);
 }
 
 void Record(const Outcome& outcome) {

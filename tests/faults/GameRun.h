@@ -42,6 +42,22 @@ std::string ReadAll(const std::filesystem::path& file);
 // A new empty folder under the system's temporary folder; removed by the caller.
 std::filesystem::path TempFolder(const std::string& prefix);
 
+// A small tmpfs of its own (64 KiB unless asked otherwise) as a data folder, unmounted
+// and removed at the end; not mounted without the right to mount, or when
+// BOATGAME_FAULTS_NO_MOUNT is set (to try the fallbacks).
+struct SmallDisk {
+  explicit SmallDisk(int kib = 64);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  // Fills what is left with the file "filler" at its root; Unfill removes it.
+  void Fill() const;
+  void Unfill() const;
+
+  std::filesystem::path dir;
+  bool mounted = false;
+};
+
 // [SECTION] Outcomes for scripts/reliability: one JSON file per test in the results folder.
 struct Outcome {
   std::string area;      // "backend", "save file", ...

@@ -206,16 +206,7 @@ TEST(SaveFileCrash, KilledAtRandomMomentsWhileSavingTheLastSaveIsAlwaysThere) {
 
 // [SECTION] Full disk and read-only folder
 
-// A small tmpfs of its own as a data folder, unmounted at the end; not mounted without the
-// right to mount, or when BOATGAME_FAULTS_NO_MOUNT is set (to try the fallbacks).
-struct SmallDisk {
-  fs::path dir = faults::TempFolder("boatgame-disk-");
-  bool mounted = !std::getenv("BOATGAME_FAULTS_NO_MOUNT") && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
-  ~SmallDisk() {
-    if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
-    fs::remove_all(dir);
-  }
-};
+using faults::SmallDisk;
 
 TEST(SaveFileDisk, AFullDiskKeepsThePreviousSaveAndTheGameGoesOn) {
   SmallDisk disk;
@@ -229,10 +220,7 @@ TEST(SaveFileDisk, AFullDiskKeepsThePreviousSaveAndTheGameGoesOn) {
   std::function<void()> limit;
   std::string how;
   if (disk.mounted) {
-    // Fill what is left of the 64 KiB.
-    std::ofstream filler(disk.dir / "filler", std::ios::binary);
-    const std::string block(512, 'x');
-    while (filler.write(block.data(), block.size())) filler.flush();
+    disk.Fill();
     how = "a full 64 KiB tmpfs";
   } else {
     // Without the right to mount: no file can grow past 256 bytes, less than a save
@@ -252,7 +240,7 @@ TEST(SaveFileDisk, AFullDiskKeepsThePreviousSaveAndTheGameGoesOn) {
   EXPECT_TRUE(full.Has("Lumora: the save file could not be written: ")) << full.err;
   EXPECT_EQ(faults::ReadAll(data / "SavedGame.json"), before) << "the previous save is intact";
   for (const std::string& name : Names(data)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-  fs::remove(disk.dir / "filler");
+  disk.Unfill();
   std::optional<SaveData> saved = faults::LoadSavedGame(data);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->Level, 1 + faults::LevelsWon(first));

@@ -565,6 +565,27 @@ TEST_F(VantorAdsTest, HostileLinksAreRefusedAndNothingOutsideTheCacheIsTouched) 
   EXPECT_TRUE(harness->log().Contains("Orvanta: Ads download Failed.the file lies outside the cache folder"));
 }
 
+// The cache folder is the data folder: a link that does not lead into a project folder
+// would replace the save file or another file of the game with the server's bytes.
+TEST_F(VantorAdsTest, LinksOutsideAProjectFolderAreRefusedAndTheGamesFilesStay) {
+  for (const char* link : {"SavedGame.json", "preferences.json", "5", "tmp/v.mp4", "007/v.mp4", "+5/v.mp4", "./5/v.mp4"}) {
+    SCOPED_TRACE(link);
+    Reboot();
+    server.ClearLog();
+    WriteText(Root() / "SavedGame.json", "the player's progress");
+    WriteText(Root() / "preferences.json", "the player's settings");
+    ServeCreative(link, "the server's bytes");
+    VantorAds* ads = Imported({5}, {Entry(5, AdTypes::VIDEO, link)});
+    ads->RequestVideoAd();
+    Settle();
+    EXPECT_FALSE(ads->isVideoAdReady);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(ReadText(Root() / "SavedGame.json"), "the player's progress");
+    EXPECT_EQ(ReadText(Root() / "preferences.json"), "the player's settings");
+    EXPECT_TRUE(harness->log().Contains("Orvanta: Ads download Failed.the file link names no file in a project folder"));
+  }
+}
+
 // [SECTION] Rotation and requests
 
 TEST_F(VantorAdsTest, RotationWalksTheShuffledListThenReshufflesWithTheNextSeed) {
