@@ -243,10 +243,15 @@ TEST_P(HostileLink, IsRefusedAndNothingOutsideTheCacheIsTouched) {
   EXPECT_FALSE(run.Has(kComplete));
   EXPECT_TRUE(PartFiles(data).empty());
   for (const auto& [name, content] : Snapshot(data)) EXPECT_NE(content, "the server's bytes") << name;
+  // The outside folder's name changes from run to run; the report names it OUTSIDE.
+  std::string shown = link;
+  for (std::size_t at; (at = shown.find(outside.filename().string())) != std::string::npos;)
+    shown.replace(at, outside.filename().string().size(), "OUTSIDE");
   faults::Record({.area = "house-ad file links (whole run)",
-                  .fault = std::string(c.name) + " (\"" + link.substr(0, 60) + "\")",
+                  .fault = std::string(c.name) + " (\"" + shown + "\")",
                   .behaviour = std::string("refused as a failed download (") + c.reason +
-                               "), nothing fetched, nothing outside the cache written, read or deleted; game played and saved",
+                               "), nothing fetched, no file of the game and nothing outside the cache written, read or "
+                               "deleted; game played and saved",
                   .progressLost = !faults::LoadSavedGame(data).has_value()});
   fs::remove_all(data);
   fs::remove_all(outside);
