@@ -64,7 +64,7 @@ const std::vector<Layer> kLayers = {
     {"tests/layers", {}},  // this checker: the standard library only
     {"tests/faults", {"app", "tests/support"}},  // runs boatgame; reaches into the game below it
     {"bench", {"app", "tests/support"}},
-    {"fuzz", {"app"}},
+    {"fuzz", {"app", "backend"}},  // the backend's form parser has a target of its own
 };
 
 const std::vector<std::string_view> kDefaultDirs = {"engine",  "sdks",  "game",  "content", "app",
