@@ -330,7 +330,12 @@ void VantorAds::DestroyAd(AdTypes adType) {
       DestroyImage(interstitialIcon);
       DestroyImage(interstitialAdImage);
       break;
-    case AdTypes::VIDEO: DestroyViews(videoView, true); break;
+    case AdTypes::VIDEO:
+      // A video hidden while it was still on its way must not appear later by itself:
+      // the menu hides it when a level starts, and the level is played in the menu's scene.
+      OnVideoAdReady().Remove({this, &VantorAds::ShowVideoAd});
+      DestroyViews(videoView, true);
+      break;
     case AdTypes::NATIVE:
       DestroyViews(nativeView, false);
       DestroyImage(nativeIcon);

@@ -704,6 +704,18 @@ TEST_F(VantorAdsTest, LeavingForAnySceneButTheMainMenuCancelsAWaitingVideo) {
   EXPECT_EQ(VantorAds::OnVideoAdReady().Count(), 0);
 }
 
+TEST_F(VantorAdsTest, HidingTheVideoCancelsAVideoStillOnItsWay) {
+  SharedUtils::ProjectID = -1;
+  VantorAds* ads = AddEngine();
+  int others = 0;
+  VantorAds::OnVideoAdReady().Add({&others, [&] { ++others; }});
+  VantorAds::OnVideoAdReady().Add({ads, &VantorAds::ShowVideoAd});
+  ads->DestroyAd(AdTypes::ICON);
+  EXPECT_EQ(VantorAds::OnVideoAdReady().Count(), 2) << "only the video's own hiding cancels it";
+  ads->DestroyAd(AdTypes::VIDEO);
+  EXPECT_EQ(VantorAds::OnVideoAdReady().Count(), 1) << "the other listener stays";
+}
+
 // The class-wide event outlives the component: a destroyed engine is no longer called.
 TEST_F(VantorAdsTest, DestroyedEngineLeavesTheClassWideEventAndSceneChanges) {
   SharedUtils::ProjectID = -1;
