@@ -3,7 +3,8 @@
 # free port with a fresh data folder (WORK/data; the demo data set), runs LOAD against it
 # with the options given, then stops the backend with SIGTERM. Passes when the load found
 # no error and the backend ended with exit code 0 (in a sanitized build that includes no
-# leak and no memory error found while it served).
+# leak and no memory error found while it served). WORK/load.txt keeps the load's figures and
+# WORK/stopped.txt is written only when the backend served it all and stopped cleanly.
 set -euo pipefail
 backend=$1 load=$2 work=$3
 shift 3
@@ -23,8 +24,8 @@ done
 [[ -n $port ]] || fail "boatgame-backend did not listen within a minute"
 
 set +e
-"$load" --port "$port" --data "$work/data" "$@"
-rc=$?
+"$load" --port "$port" --data "$work/data" "$@" | tee "$work/load.txt"
+rc=${PIPESTATUS[0]}
 set -e
 kill -0 "$pid" 2>/dev/null || { tail -n 20 "$work/backend.out"; fail "boatgame-backend died under the load"; }
 trap - EXIT
@@ -38,4 +39,5 @@ if ((backend_rc != 0)); then
   fail "boatgame-backend ended with $backend_rc after the load"
 fi
 ((rc == 0)) || fail "the load found errors (above)"
-echo "boatgame-backend served the load and stopped cleanly ($(wc -l < "$work/requests.log") requests logged)"
+echo "boatgame-backend served the load and stopped cleanly ($(wc -l < "$work/requests.log") requests logged)" |
+  tee "$work/stopped.txt"
