@@ -430,18 +430,23 @@ GameObject* BuildVideo(bool portrait) {
   std::shared_ptr<engine::Texture> video = VideoTexture();
   AddPlayer(root, video);
   auto* view = root->AddComponent<VantorAdsVideo>();
-  const Vector2 size = portrait ? Vector2{760, 560} : Vector2{640, 480};
-  const RectDef place = portrait ? RectDef::At({0.5f, 0.5f}, size, {0, -420})
-                                 : RectDef{{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-40, -40}, size};
+  // The card sits where the main menu keeps a place free for it: at the right, vertically
+  // just above the middle, on a wide screen (clear of the exit control above it and the
+  // button row below it); on a tall one standing above the lower button grid, under the
+  // menu's big buttons. Both stay clear of a banner strip at the top or the bottom.
+  const Vector2 size = portrait ? Vector2{680, 500} : Vector2{520, 400};
+  const RectDef place = portrait ? RectDef::At({0.5f, 0}, size, {0, 580})
+                                 : RectDef{{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-40, 15}, size};
   engine::Image* card = Card(root->transform(), "VideoObject", place, 30);
   Transform* t = card->transform();
   const Vector2 picture{size.x - 32, (size.x - 32) * 9 / 16};
   PictureFrame(t, "VideoFrame", Below(16, picture), video);
-  const float rowTop = picture.y + 34;
-  const float rowHeight = size.y - rowTop - 16;
-  view->AppName = Label(t, "AppName", {{0, 1}, {0, 1}, {0, 1}, {24, -rowTop}, {size.x - 300, rowHeight}}, "", 40,
-                        kInk, engine::FontStyle::Bold);
-  InstallButton(t, {{1, 1}, {1, 1}, {1, 1}, {-20, -rowTop}, {250, rowHeight}}, "Download");
+  const float rowTop = picture.y + 30;
+  const float rowHeight = size.y - rowTop - 14;
+  const float buttonWidth = portrait ? 240 : 190;
+  view->AppName = Label(t, "AppName", {{0, 1}, {0, 1}, {0, 1}, {24, -rowTop}, {size.x - buttonWidth - 56, rowHeight}},
+                        "", portrait ? 40 : 32, kInk, engine::FontStyle::Bold);
+  InstallButton(t, {{1, 1}, {1, 1}, {1, 1}, {-18, -rowTop}, {buttonWidth, rowHeight}}, "Download");
   AdBadge(t, RectDef::At({0, 1}, {62, 36}, {54, -38}));
   view->VideoObject = card->rect();
   return root;

@@ -4,6 +4,13 @@
 // game-play panel with the level's world, the audio settings screen and the exit
 // confirmation. Canvas units of a 1920 x 1080 landscape and a 1080 x 1920 portrait
 // reference screen; every widget of the main menu has a placement for each.
+//
+// The main menu keeps two kinds of room free of its controls: a strip of kBannerStrip
+// units along the top and the bottom, where the ad network's banner appears on the side
+// the mediation settings name (a setting the backend may change after the menu is built),
+// and the place of the house video ad's card (content/houseads: the right of a wide
+// screen, the middle of a tall one, above the lower buttons). On a wide screen the title,
+// PLAY and the two buttons under it therefore stand left of the centre.
 #include "content/screens/MainMenuScene.h"
 
 #include "content/gameplay/GameplayContent.h"
@@ -29,6 +36,9 @@ using engine::ui::ButtonLook;
 using engine::ui::RectDef;
 
 namespace {
+
+// A 50-point banner's height in canvas units, with a small gap.
+constexpr float kBannerStrip = 150;
 
 // [SECTION] Widgets
 
@@ -64,6 +74,10 @@ GameObject* CreateDialog(Transform* parent, const char* name, const char* title,
 
 // [SECTION] Title art
 
+// The centre line of the title, PLAY and the two buttons under it on a wide screen, left
+// of the screen's centre so that the house video ad has the right side.
+constexpr float kColumnX = -205;
+
 // The sky at dusk, the sun on the horizon, the sea with its bands of swell, two islands
 // and the gunner's boat: a picture of the game behind the menu, made of shapes.
 void BuildBackdrop(Transform* parent) {
@@ -85,9 +99,10 @@ void BuildBackdrop(Transform* parent) {
   }
   Shape(parent, "Island Left", RectDef::At({0.1f, 0.36f}, {420, 90}), Rgb(40, 110, 60), 45);
   Shape(parent, "Island Right", RectDef::At({0.9f, 0.36f}, {300, 70}), Rgb(55, 125, 70), 35);
-  // Left of the buttons on a wide screen (its gun clear of the player selection's); under
-  // the social row on a tall one, where the button grid covers the middle of the sea.
-  const RectDef boatLandscape = RectDef::At({0.1f, 0.22f}, {330, 70});
+  // Under the button row at the right on a wide screen (the social column and the player
+  // selection take the left); under the social row on a tall one, where the button grid
+  // covers the middle of the sea. A banner at the bottom covers it.
+  const RectDef boatLandscape = RectDef::At({0.5f, 0}, {330, 70}, {600, 16});
   engine::Image* hull = Shape(parent, "Boat", boatLandscape, Rgb(150, 60, 40), 30);
   engine::ui::LayOutByOrientation(hull->gameObject(), boatLandscape, RectDef::At({0.5f, 0}, {330, 70}, {0, 30}));
   hull->shadow = true;
@@ -97,11 +112,13 @@ void BuildBackdrop(Transform* parent) {
 
 GameObject* BuildTitle(Transform* parent) {
   // Top-anchored rectangles are placed by their top edge, corner ones by their corner.
-  const RectDef landscape = RectDef::At({0.5f, 1}, {1200, 230}, {0, -60});
-  const RectDef portrait = RectDef::At({0.5f, 1}, {960, 360}, {0, -260});
+  const RectDef landscape = RectDef::At({0.5f, 1}, {920, 170}, {kColumnX, -140});
+  const RectDef portrait = RectDef::At({0.5f, 1}, {940, 170}, {0, -290});
   GameObject* title = engine::ui::CreateObject(parent, "Title", landscape);
   engine::ui::LayOutByOrientation(title, landscape, portrait);
-  engine::Text* name = engine::ui::CreateText(title->transform(), "TitleText", RectDef::Fill(), "BOAT SHOOTER", 150,
+  // The name keeps to the part of the box above the ribbon.
+  const RectDef nameRect{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 20}, {0, -40}};
+  engine::Text* name = engine::ui::CreateText(title->transform(), "TitleText", nameRect, "BOAT SHOOTER", 150,
                                               Rgb(255, 230, 120));
   name->bestFit = true;
   name->outlineWidth = 12;
@@ -110,7 +127,7 @@ GameObject* BuildTitle(Transform* parent) {
   const RectDef ribbonLandscape = RectDef::At({0.5f, 0}, {560, 70}, {0, -20});
   engine::Image* ribbon =
       engine::ui::CreatePanel(title->transform(), "Ribbon", ribbonLandscape, Rgb(200, 50, 40), 35);
-  engine::ui::LayOutByOrientation(ribbon->gameObject(), ribbonLandscape, RectDef::At({0.5f, 0}, {560, 70}, {0, -50}));
+  engine::ui::LayOutByOrientation(ribbon->gameObject(), ribbonLandscape, RectDef::At({0.5f, 0}, {560, 70}, {0, -20}));
   ribbon->raycastTarget = false;
   engine::ui::CreateText(ribbon->transform(), "RibbonText", RectDef::Fill(), "Sink them all!", 42);
   return title;
@@ -125,16 +142,17 @@ void BuildMainMenu(GameObject* panel, LMR_MainMenu* menu) {
   MainMenu_UI& ui = menu->MainMenuUI;
 
   // The big buttons in the middle.
-  MenuButton(t, "PlayGame", "PLAY", Sized(ButtonLook::Green(), 96), RectDef::At({0.5f, 0.5f}, {620, 190}, {0, 40}),
-             RectDef::At({0.5f, 0.5f}, {680, 200}, {0, 170}), menu, &LMR_MainMenu::PlayGame);
+  MenuButton(t, "PlayGame", "PLAY", Sized(ButtonLook::Green(), 96),
+             RectDef::At({0.5f, 0.5f}, {620, 190}, {kColumnX, 55}), RectDef::At({0.5f, 0.5f}, {680, 190}, {0, 360}),
+             menu, &LMR_MainMenu::PlayGame);
   MenuButton(t, "PlayerSelection", "Gunners", Sized(ButtonLook::Blue(), 56),
-             RectDef::At({0.5f, 0.5f}, {440, 140}, {-235, -150}), RectDef::At({0.5f, 0.5f}, {680, 140}, {0, -20}),
-             menu, &LMR_MainMenu::PlayerSelection);
+             RectDef::At({0.5f, 0.5f}, {440, 140}, {kColumnX - 235, -130}),
+             RectDef::At({0.5f, 0.5f}, {440, 130}, {-230, 195}), menu, &LMR_MainMenu::PlayerSelection);
   // The coin store's opening takes whether time stops: a role name.
-  const RectDef storeLandscape = RectDef::At({0.5f, 0.5f}, {440, 140}, {235, -150});
+  const RectDef storeLandscape = RectDef::At({0.5f, 0.5f}, {440, 140}, {kColumnX + 235, -130});
   engine::Button* store = engine::ui::CreateButton(t, "GameStoreButton", storeLandscape, "Coin Store",
                                                    Sized(ButtonLook::Orange(), 56));
-  engine::ui::LayOutByOrientation(store->gameObject(), storeLandscape, RectDef::At({0.5f, 0.5f}, {680, 140}, {0, -185}));
+  engine::ui::LayOutByOrientation(store->gameObject(), storeLandscape, RectDef::At({0.5f, 0.5f}, {440, 130}, {230, 195}));
   store->onClick.AddListener([] {
     // The menu's store button stops time while the store is open; without a store the press
     // says so, as the demo component does.
@@ -160,24 +178,27 @@ void BuildMainMenu(GameObject* panel, LMR_MainMenu* menu) {
   };
   GameObject* small[4] = {};
   for (int i = 0; i < 4; ++i) {
-    RectDef landscape = RectDef::At({0.5f, 0}, {340, 110}, {-555 + 370 * float(i), 95});
-    RectDef portrait = RectDef::At({0.5f, 0}, {460, 120}, {i % 2 ? 250.0f : -250.0f, i < 2 ? 470.0f : 320.0f});
+    RectDef landscape = RectDef::At({0.5f, 0}, {340, 110}, {-555 + 370 * float(i), kBannerStrip});
+    RectDef portrait = RectDef::At({0.5f, 0}, {460, 120}, {i % 2 ? 250.0f : -250.0f, i < 2 ? 430.0f : 290.0f});
     small[i] = MenuButton(t, row[i].name, row[i].label, row[i].look, landscape, portrait, menu, row[i].action)
                    ->gameObject();
   }
   ui.RateUs = small[1];
   ui.MoreGames = small[3];
 
-  // The corners: leaving at the top right, privacy and the progress reset at the top left.
-  MenuButton(t, "OpenExitScreen", "Exit", Sized(ButtonLook::Red(), 44), RectDef::At({1, 1}, {200, 100}, {-40, -40}),
-             RectDef::At({1, 1}, {200, 100}, {-40, -40}), menu, &LMR_MainMenu::OpenExitScreen);
-  MenuButton(t, "PrivacyDialogue", "Privacy", Grey(), RectDef::At({0, 1}, {240, 90}, {40, -40}),
-             RectDef::At({0, 1}, {240, 90}, {40, -40}), menu, &LMR_MainMenu::PrivacyDialogue);
-  ui.Reset = MenuButton(t, "ResetGame", "Reset", Grey(), RectDef::At({0, 1}, {240, 90}, {40, -145}),
-                        RectDef::At({0, 1}, {240, 90}, {40, -145}), menu, &LMR_MainMenu::ResetGame)
+  // The corners, under a banner at the top: leaving at the top right, privacy and the
+  // progress reset at the top left (one under the other on a wide screen, side by side on
+  // a tall one, where the title takes the width under them).
+  MenuButton(t, "OpenExitScreen", "Exit", Sized(ButtonLook::Red(), 44), RectDef::At({1, 1}, {200, 100}, {-40, -150}),
+             RectDef::At({1, 1}, {200, 100}, {-40, -160}), menu, &LMR_MainMenu::OpenExitScreen);
+  MenuButton(t, "PrivacyDialogue", "Privacy", Grey(), RectDef::At({0, 1}, {240, 90}, {40, -150}),
+             RectDef::At({0, 1}, {240, 90}, {40, -160}), menu, &LMR_MainMenu::PrivacyDialogue);
+  ui.Reset = MenuButton(t, "ResetGame", "Reset", Grey(), RectDef::At({0, 1}, {240, 90}, {40, -255}),
+                        RectDef::At({0, 1}, {240, 90}, {300, -160}), menu, &LMR_MainMenu::ResetGame)
                  ->gameObject();
 
-  // The social pages: a column at the right, a row at the bottom on a portrait screen.
+  // The social pages: a column at the bottom left beside the button row, a row at the
+  // bottom on a portrait screen; both above a banner at the bottom.
   struct Social {
     const char* name;
     const char* label;
@@ -194,8 +215,8 @@ void BuildMainMenu(GameObject* panel, LMR_MainMenu* menu) {
     ButtonLook look = Sized(ButtonLook::Blue(), 60, 60);
     look.top = social[i].top;
     look.bottom = social[i].bottom;
-    RectDef landscape = RectDef::At({1, 0.5f}, {120, 120}, {-100, 150 - 150 * float(i)});
-    RectDef portrait = RectDef::At({0.5f, 0}, {120, 120}, {-160 + 160 * float(i), 150});
+    RectDef landscape = RectDef::At({0, 0}, {120, 120}, {40, kBannerStrip + 135 * float(2 - i)});
+    RectDef portrait = RectDef::At({0.5f, 0}, {120, 120}, {-160 + 160 * float(i), kBannerStrip});
     *social[i].slot =
         MenuButton(t, social[i].name, social[i].label, look, landscape, portrait, menu, social[i].action)->gameObject();
   }

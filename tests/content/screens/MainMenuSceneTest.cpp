@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "tests/content/GameSceneFixture.h"
+#include "content/houseads/HouseAdTemplates.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Resources.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
@@ -15,6 +17,7 @@
 #include "game/core/LMR_GamePlay.h"
 #include "game/core/LMR_InterfaceController.h"
 #include "game/screens/LMR_MainMenu.h"
+#include "sdks/adnetwork/AdNetwork.h"
 
 using engine::GameObject;
 
@@ -137,6 +140,64 @@ TEST_F(MainMenuSceneTest, ButtonsStayOnScreenAndApartInBothOrientations) {
       boxes.push_back(r);
     }
   }
+}
+
+// The main menu's company: the house video ad's card from its template for the screen's
+// shape, where the menu shows it, and the ad network's banner at the top or the bottom.
+// Neither may cover any part of a control or of the title, the card keeps clear of the
+// banner, and both lie on the screen.
+TEST_F(MainMenuSceneTest, VideoAdAndBannerLeaveEveryControlWhole) {
+  using adnetwork::AdNetwork;
+  using adnetwork::BannerPosition;
+  OpenMenuScene();  // the shipped settings show the social pages too
+  std::vector<std::string> names(std::begin(kMenuButtons), std::end(kMenuButtons));
+  names.insert(names.end(), {"Facebook", "Youtube", "Instagram", "Title"});
+  RunFor(3);  // the menu's start has the mediation wrapper start the network and load its banner
+  auto screenRect = [](const char* name) {
+    GameObject* obj = GameObject::Find(name);
+    return obj ? obj->GetComponent<engine::UiRect>()->screenRect() : engine::Rect{};
+  };
+  auto onScreen = [](const engine::Rect& r, int w, int h) {
+    return r.width > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= float(w) && r.y + r.height <= float(h);
+  };
+  auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (bool portrait : {false, true}) {
+    const engine::Template* video =
+        engine::Resources::LoadTemplate(content::houseads::TemplatePath(portrait, "VideoAd"));
+    ASSERT_NE(video, nullptr);
+    GameObject* card = engine::Instantiate(*video);
+    const std::vector<std::pair<int, int>> sizes =
+        portrait ? std::vector<std::pair<int, int>>{{1080, 1920}, {720, 1280}, {1080, 2400}}
+                 : std::vector<std::pair<int, int>>{{1920, 1080}, {1280, 720}, {2400, 1080}};
+    for (BannerPosition position : {BannerPosition::Top, BannerPosition::Bottom}) {
+      AdNetwork::LoadBanner(adnetwork::BannerSize::Smart, position);
+      RunFor(2);
+      AdNetwork::DisplayBanner();  // the wrapper keeps a loaded banner hidden until a placement shows it
+      for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h << ", banner at the "
+                                        << adnetwork::BannerPositionName(position));
+        engine::Screen::SetResolution(w, h);
+        harness->Step(2);
+        engine::UiSystem::Get().Layout();
+        const engine::Rect ad = screenRect("VideoObject");
+        const engine::Rect banner = screenRect("AdBanner");
+        ASSERT_TRUE(onScreen(ad, w, h)) << "the video ad's card";
+        ASSERT_TRUE(onScreen(banner, w, h)) << "the banner";
+        EXPECT_FALSE(overlap(ad, banner)) << "the video ad's card and the banner";
+        for (const std::string& name : names) {
+          GameObject* obj = GameObject::Find(name);
+          ASSERT_NE(obj, nullptr) << name;
+          const engine::Rect r = obj->GetComponent<engine::UiRect>()->screenRect();
+          EXPECT_FALSE(overlap(r, ad)) << name << " under the video ad";
+          EXPECT_FALSE(overlap(r, banner)) << name << " under the banner";
+        }
+      }
+    }
+    engine::DestroyImmediate(card);
+  }
+  AdNetwork::Reset();
 }
 
 }  // namespace
