@@ -185,6 +185,8 @@ TEST_F(MainMenuSceneTest, VideoAdAndBannerLeaveEveryControlWhole) {
         const engine::Rect banner = screenRect("AdBanner");
         ASSERT_TRUE(onScreen(ad, w, h)) << "the video ad's card";
         ASSERT_TRUE(onScreen(banner, w, h)) << "the banner";
+        ASSERT_EQ(banner.y + banner.height / 2 > float(h) / 2, position == BannerPosition::Top)
+            << "the banner on the side asked for";  // screen pixels count from the bottom
         EXPECT_FALSE(overlap(ad, banner)) << "the video ad's card and the banner";
         for (const std::string& name : names) {
           GameObject* obj = GameObject::Find(name);
