@@ -11,6 +11,7 @@ set -euo pipefail
 backend=$1 work=$2
 rm -rf "$work" && mkdir -p "$work/broken" "$work/good/ads/5"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/listening.sh"
 
 printf '{"Projects": {"5": {"Name": "x", "Signature": ' > "$work/broken/projects.json"
 set +e
@@ -38,16 +39,8 @@ get_status() {
 
 for signal in TERM INT; do
   out="$work/run-$signal.out"
-  "$backend" --port 0 --data "$work/good" --log "$work/requests.log" > "$out" 2>&1 &
-  pid=$!
-  port=
-  for _ in $(seq 1 200); do
-    port=$(sed -n 's#^Listening on http://127\.0\.0\.1:\([0-9]*\)$#\1#p' "$out")
-    [[ -n $port ]] && break
-    kill -0 "$pid" 2>/dev/null || { cat "$out"; fail "it exited before listening"; }
-    sleep 0.05
-  done
-  [[ -n $port ]] || { kill "$pid"; fail "no Listening line"; }
+  start_listening "$backend" "$out" --data "$work/good" --log "$work/requests.log"
+  pid=$backend_pid port=$backend_port
   status=$(get_status "$port" /)
   [[ $status == "HTTP/1.1 200 OK" ]] || fail "GET / answered '$status'"
   status=$(get_status "$port" /vantorads/ads/%2e%2e/projects.json)
@@ -62,15 +55,8 @@ for signal in TERM INT; do
   grep -q "^Stopping (SIG$signal)$" "$out" || fail "no stop line for SIG$signal"
 done
 out="$work/run-slow.out"
-"$backend" --port 0 --data "$work/good" > "$out" 2>&1 &
-pid=$!
-port=
-for _ in $(seq 1 200); do
-  port=$(sed -n 's#^Listening on http://127\.0\.0\.1:\([0-9]*\)$#\1#p' "$out")
-  [[ -n $port ]] && break
-  sleep 0.05
-done
-[[ -n $port ]] || { kill "$pid"; fail "no Listening line"; }
+start_listening "$backend" "$out" --data "$work/good"
+pid=$backend_pid port=$backend_port
 exec 3<>"/dev/tcp/127.0.0.1/$port"
 printf 'POST /lmr/fetchproject.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 500\r\n\r\nProjectId=5' >&3
 sleep 0.5

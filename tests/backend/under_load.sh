@@ -10,18 +10,11 @@ backend=$1 load=$2 work=$3
 shift 3
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/listening.sh"
 
-"$backend" --port 0 --data "$work/data" --log "$work/requests.log" > "$work/backend.out" 2>&1 &
-pid=$!
+start_listening "$backend" "$work/backend.out" --data "$work/data" --log "$work/requests.log"
+pid=$backend_pid port=$backend_port
 trap 'kill -TERM $pid 2>/dev/null || true' EXIT
-port=
-for _ in $(seq 1 1200); do
-  port=$(sed -n 's#^Listening on http://127\.0\.0\.1:\([0-9]*\)$#\1#p' "$work/backend.out")
-  [[ -n $port ]] && break
-  kill -0 "$pid" 2>/dev/null || { cat "$work/backend.out"; fail "boatgame-backend exited before listening"; }
-  sleep 0.05
-done
-[[ -n $port ]] || fail "boatgame-backend did not listen within a minute"
 
 set +e
 "$load" --port "$port" --data "$work/data" "$@" | tee "$work/load.txt"

@@ -16,18 +16,11 @@ if [[ ${1:-} == --eea ]]; then
 fi
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../backend/listening.sh"
 
-"$backend" --port 0 --data "$work/backend" --log "$work/backend.log" --eea "$eea" > "$work/backend.out" 2>&1 &
-pid=$!
+start_listening "$backend" "$work/backend.out" --data "$work/backend" --log "$work/backend.log" --eea "$eea"
+pid=$backend_pid url=$backend_url
 trap 'kill -TERM $pid 2>/dev/null || true' EXIT
-url=
-for _ in $(seq 1 1200); do
-  url=$(sed -n 's#^Listening on \(http://.*\)$#\1#p' "$work/backend.out")
-  [[ -n $url ]] && break
-  kill -0 "$pid" 2>/dev/null || { cat "$work/backend.out"; fail "boatgame-backend exited before listening"; }
-  sleep 0.05
-done
-[[ -n $url ]] || fail "boatgame-backend did not listen within a minute"
 cat "$work/backend.out"
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
