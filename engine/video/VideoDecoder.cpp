@@ -7,14 +7,7 @@
 #include <utility>
 
 #include "engine/core/Resources.h"
-#include "engine/video/FfmpegText.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "engine/video/Ffmpeg.h"
 
 namespace engine {
 
@@ -48,12 +41,12 @@ struct VideoDecoder::Impl {
   bool decoderEnded = false;  // and every frame received
 
   ~Impl() {
-    sws_freeContext(scaler);
-    av_frame_free(&current);
-    av_frame_free(&next);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    Ffmpeg().sws_freeContext(scaler);
+    Ffmpeg().av_frame_free(&current);
+    Ffmpeg().av_frame_free(&next);
+    Ffmpeg().av_packet_free(&packet);
+    Ffmpeg().avcodec_free_context(&codec);
+    Ffmpeg().avformat_close_input(&format);
   }
 
   Error Fail(const std::string& what) const { return Error{"Video " + file + ": " + what, {}}; }
@@ -62,7 +55,7 @@ struct VideoDecoder::Impl {
   // Decodes the next frame into `next`; false once the decoder has given its last.
   Result<bool> ReceiveNext() {
     while (!decoderEnded) {
-      int r = avcodec_receive_frame(codec, next);
+      int r = Ffmpeg().avcodec_receive_frame(codec, next);
       if (r == 0) {
         StampNext();
         return true;
@@ -78,22 +71,22 @@ struct VideoDecoder::Impl {
       }
       // The decoder wants input. At the end of the file a null packet drains the
       // frames it still holds (B-frames come out after their successors' packets).
-      r = av_read_frame(format, packet);
+      r = Ffmpeg().av_read_frame(format, packet);
       if (r == AVERROR_EOF) {
-        avcodec_send_packet(codec, nullptr);
+        Ffmpeg().avcodec_send_packet(codec, nullptr);
         demuxerEnded = true;
         continue;
       }
       if (r < 0) return Fail("could not be read", r);
       if (packet->stream_index == stream) {
-        r = avcodec_send_packet(codec, packet);
+        r = Ffmpeg().avcodec_send_packet(codec, packet);
         // A damaged packet is passed over as players do; the next key frame recovers.
         if (r < 0 && r != AVERROR_INVALIDDATA) {
-          av_packet_unref(packet);
+          Ffmpeg().av_packet_unref(packet);
           return Fail("could not be decoded", r);
         }
       }
-      av_packet_unref(packet);
+      Ffmpeg().av_packet_unref(packet);
     }
     return false;
   }
@@ -112,7 +105,7 @@ struct VideoDecoder::Impl {
 
   void TakeNext() {
     std::swap(current, next);
-    av_frame_unref(next);
+    Ffmpeg().av_frame_unref(next);
     currentStart = nextStart;
     currentEnd = nextEnd;
   }
@@ -132,10 +125,12 @@ VideoDecoder::VideoDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 VideoDecoder::~VideoDecoder() = default;
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::path& file) {
+  std::string missing;
+  if (!LoadFfmpeg(&missing)) return Error{"Video " + file.string() + ": cannot be played (" + missing + ")", {}};
   static std::once_flag quiet;
   // Failures reach the player's error event with their reason; FFmpeg's own lines would
   // only repeat them on stderr.
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+  std::call_once(quiet, [] { Ffmpeg().av_log_set_level(AV_LOG_FATAL); });
 
   auto impl = std::make_unique<Impl>();
   Impl& d = *impl;
@@ -148,17 +143,17 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   if (!std::filesystem::is_regular_file(status)) return d.Fail("is not a regular file");
 
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "format_whitelist", kAllowedContainers, 0);
+  Ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+  Ffmpeg().av_dict_set(&options, "format_whitelist", kAllowedContainers, 0);
   // "file:" keeps a name such as "concat:a|b" or "pipe:0" a plain file name.
   const std::string address = "file:" + d.file;
-  int r = avformat_open_input(&d.format, address.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  int r = Ffmpeg().avformat_open_input(&d.format, address.c_str(), nullptr, &options);
+  Ffmpeg().av_dict_free(&options);
   if (r < 0) return d.Fail("is not a video that can be opened", r);
-  r = avformat_find_stream_info(d.format, nullptr);
+  r = Ffmpeg().avformat_find_stream_info(d.format, nullptr);
   if (r < 0) return d.Fail("is not a video that can be read", r);
   const AVCodec* decoder = nullptr;
-  d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  d.stream = Ffmpeg().av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (d.stream < 0 || !decoder) return d.Fail("has no video picture that can be decoded", d.stream);
   AVStream* stream = d.format->streams[d.stream];
   const AVCodecParameters* params = stream->codecpar;
@@ -167,18 +162,18 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
     return d.Fail("has a picture of " + std::to_string(params->width) + "x" + std::to_string(params->height) +
                   ", not a size a video may have");
 
-  d.codec = avcodec_alloc_context3(decoder);
-  d.packet = av_packet_alloc();
-  d.current = av_frame_alloc();
-  d.next = av_frame_alloc();
+  d.codec = Ffmpeg().avcodec_alloc_context3(decoder);
+  d.packet = Ffmpeg().av_packet_alloc();
+  d.current = Ffmpeg().av_frame_alloc();
+  d.next = Ffmpeg().av_frame_alloc();
   if (!d.codec || !d.packet || !d.current || !d.next) return d.Fail("could not be opened: out of memory");
-  r = avcodec_parameters_to_context(d.codec, params);
-  if (r >= 0) r = avcodec_open2(d.codec, decoder, nullptr);
+  r = Ffmpeg().avcodec_parameters_to_context(d.codec, params);
+  if (r >= 0) r = Ffmpeg().avcodec_open2(d.codec, decoder, nullptr);
   if (r < 0) return d.Fail("could not open its decoder", r);
 
   d.timeBase = av_q2d(stream->time_base);
   d.startStamp = stream->start_time;
-  const AVRational rate = av_guess_frame_rate(d.format, stream, nullptr);
+  const AVRational rate = Ffmpeg().av_guess_frame_rate(d.format, stream, nullptr);
   d.frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
 
   if (stream->duration > 0) d.pictureLength = double(stream->duration) * d.timeBase;
@@ -219,10 +214,10 @@ double VideoDecoder::currentEnd() const { return impl_->currentEnd; }
 Status VideoDecoder::Rewind() {
   Impl& d = *impl_;
   const std::int64_t to = d.format->streams[d.stream]->start_time;
-  int r = av_seek_frame(d.format, d.stream, to == AV_NOPTS_VALUE ? 0 : to, AVSEEK_FLAG_BACKWARD);
+  int r = Ffmpeg().av_seek_frame(d.format, d.stream, to == AV_NOPTS_VALUE ? 0 : to, AVSEEK_FLAG_BACKWARD);
   if (r < 0) return d.Fail("could not go back to its start", r);
-  avcodec_flush_buffers(d.codec);
-  av_frame_unref(d.next);
+  Ffmpeg().avcodec_flush_buffers(d.codec);
+  Ffmpeg().av_frame_unref(d.next);
   d.demuxerEnded = d.decoderEnded = false;
   d.nextEnd = 0;
   return d.TakeFirst();
@@ -233,12 +228,12 @@ void VideoDecoder::ConvertCurrent(std::uint8_t* rgba) {
   const AVFrame* f = d.current;
   const int w = info_.width, h = info_.height;
   // A stream may change its size midway: its frames are scaled to the size it opened with.
-  d.scaler = sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
+  d.scaler = Ffmpeg().sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!f->data[0] || !d.scaler) return;
   std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
-  sws_scale(d.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+  Ffmpeg().sws_scale(d.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
 }
 
 }  // namespace engine

@@ -1,0 +1,71 @@
+#include "engine/video/Ffmpeg.h"
+
+#include <dlfcn.h>
+
+#include <optional>
+
+namespace engine {
+
+namespace {
+
+#define ENGINE_FFMPEG_TEXT(x) #x
+#define ENGINE_FFMPEG_SONAME(lib, major) "lib" lib ".so." ENGINE_FFMPEG_TEXT(major)
+
+struct Loaded {
+  std::optional<FfmpegApi> api;
+  std::string error;
+};
+
+// Opens one library (its dependencies come with it) or says why it could not.
+void* Open(const char* soname, std::string& error) {
+  // Bound at once, so that a library that cannot be linked fails here and not in a call.
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    error = std::string("FFmpeg's ") + soname + " cannot be loaded: " + (why ? why : "not found");
+  }
+  return handle;
+}
+
+Loaded Load() {
+  Loaded out;
+  // In the order of their dependencies.
+  void* avutil = Open(ENGINE_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), out.error);
+  void* swscale = avutil ? Open(ENGINE_FFMPEG_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), out.error) : nullptr;
+  void* avcodec = swscale ? Open(ENGINE_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), out.error) : nullptr;
+  void* avformat = avcodec ? Open(ENGINE_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), out.error) : nullptr;
+  if (!avformat) return out;
+  FfmpegApi api;
+  bool complete = true;
+  auto find = [&](void* library, auto& pointer, const char* name) {
+    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(library, name));
+    if (!pointer && complete) {
+      complete = false;
+      out.error = std::string("FFmpeg has no function ") + name;
+    }
+  };
+#define ENGINE_FFMPEG_FIND_AVUTIL(name) find(avutil, api.name, #name);
+#define ENGINE_FFMPEG_FIND_AVCODEC(name) find(avcodec, api.name, #name);
+#define ENGINE_FFMPEG_FIND_AVFORMAT(name) find(avformat, api.name, #name);
+#define ENGINE_FFMPEG_FIND_SWSCALE(name) find(swscale, api.name, #name);
+  ENGINE_FFMPEG_AVUTIL(ENGINE_FFMPEG_FIND_AVUTIL)
+  ENGINE_FFMPEG_AVCODEC(ENGINE_FFMPEG_FIND_AVCODEC)
+  ENGINE_FFMPEG_AVFORMAT(ENGINE_FFMPEG_FIND_AVFORMAT)
+  ENGINE_FFMPEG_SWSCALE(ENGINE_FFMPEG_FIND_SWSCALE)
+#undef ENGINE_FFMPEG_FIND_AVUTIL
+#undef ENGINE_FFMPEG_FIND_AVCODEC
+#undef ENGINE_FFMPEG_FIND_AVFORMAT
+#undef ENGINE_FFMPEG_FIND_SWSCALE
+  if (complete) out.api = api;
+  return out;
+}
+
+}  // namespace
+
+const FfmpegApi* LoadFfmpeg(std::string* error) {
+  static const Loaded loaded = Load();
+  if (!loaded.api && error) *error = loaded.error;
+  return loaded.api ? &*loaded.api : nullptr;
+}
+
+}  // namespace engine
