@@ -7,6 +7,7 @@
 #include "content/lumora/GamePlayPanel.h"
 #include "content/screens/SplashScene.h"
 #include "content/screens/FadeContent.h"
+#include "content/screens/Sound.h"
 #include "game/mediation/ConsentDialogue.h"
 #include "game/mediation/Quillon.h"
 #include "sdks/analytics/Analytics.h"
@@ -15,6 +16,9 @@ namespace content {
 
 // Each content folder adds its registration call here, templates before scenes.
 void RegisterAll() {
+  // The synthesized sounds are made on the background sound thread in the order they are
+  // asked for: the screens' (the splash's jingle plays first) before the fight's.
+  screens::Clips();
   RegisterGamePlayPanel();
   enemies::Register();
   gameplay::Register();

@@ -397,16 +397,35 @@ void HitFlash::OnUpdate() {
 
 // [SECTION] Building and registering
 
-void RegisterEffectSounds() {
+namespace {
+
+struct EffectSound {
+  std::string_view path;
+  engine::AudioClipPtr clip;
+};
+
+// Made once per process on the background sound thread (every engine registers the same
+// clips): a start-up does not wait for the fight's sounds.
+const std::vector<EffectSound>& EffectSounds() {
   using namespace engine;
-  AudioClip::Register(std::string(kHullHitSoundPath), Synth::Impact("Hull Hit", {.volume = 0.7f}));
-  AudioClip::Register(std::string(kSplashSoundPath), Synth::Splash("Bullet Splash", {.seconds = 0.7f, .volume = 0.55f, .bubbles = 6}));
-  AudioClip::Register(std::string(kRicochetSoundPath), Synth::Ricochet("Ricochet"));
-  AudioClip::Register(std::string(kBoatDestroyedSoundPath),
-                      Synth::Gunshot("Boat Destroyed", {.seconds = 1.8f, .volume = 0.9f, .thumpHz = 70,
-                                                        .brightnessHz = 2600, .seed = 31}));
-  AudioClip::Register(std::string(kEngineHumSoundPath), Synth::Hum("Engine Hum", {.volume = 0.35f}));
-  AudioClip::Register(std::string(kSeaSoundPath), Synth::Surf("Sea", {.volume = 0.4f}));
+  static const std::vector<EffectSound> sounds = {
+      {kHullHitSoundPath, Synth::Later(&Synth::Impact, "Hull Hit", Synth::ImpactDef{.volume = 0.7f})},
+      {kSplashSoundPath, Synth::Later(&Synth::Splash, "Bullet Splash",
+                                      Synth::SplashDef{.seconds = 0.7f, .volume = 0.55f, .bubbles = 6})},
+      {kRicochetSoundPath, Synth::Later(&Synth::Ricochet, "Ricochet", Synth::RicochetDef{})},
+      {kBoatDestroyedSoundPath,
+       Synth::Later(&Synth::Gunshot, "Boat Destroyed",
+                    Synth::GunshotDef{.seconds = 1.8f, .volume = 0.9f, .thumpHz = 70, .brightnessHz = 2600, .seed = 31})},
+      {kEngineHumSoundPath, Synth::Later(&Synth::Hum, "Engine Hum", Synth::HumDef{.volume = 0.35f})},
+      {kSeaSoundPath, Synth::Later(&Synth::Surf, "Sea", Synth::SurfDef{.volume = 0.4f})},
+  };
+  return sounds;
+}
+
+}  // namespace
+
+void RegisterEffectSounds() {
+  for (const EffectSound& sound : EffectSounds()) engine::AudioClip::Register(std::string(sound.path), sound.clip);
 }
 
 void AddBulletEffects(GameObject* bullet, FightEffects::Side side) {

@@ -1,10 +1,15 @@
 #include "engine/audio/AudioClip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -319,6 +324,131 @@ AudioClipPtr AudioClip::FromSamples(std::string name, int sampleRate, int channe
   for (float& s : samples) s = Sanitize(s);
   return std::make_shared<const AudioClip>(Private{}, std::move(name), sampleRate, channels, std::move(samples));
 }
+
+// [SECTION] Deferred clips
+
+struct AudioClip::Pending {
+  int sampleRate = 0;
+  int channels = 0;
+  std::int64_t frames = 0;
+  std::function<AudioClipPtr()> make;
+  std::once_flag once;
+  std::atomic<bool> done{false};
+  std::vector<float> samples;  // written once, before `done`
+  std::string error;           // likewise
+
+  // Makes the samples on this thread, or waits while another makes them.
+  void Resolve() {
+    std::call_once(once, [this] {
+      AudioClipPtr made;
+      {
+        Log::ThreadHold hold;  // what making it logs becomes its error
+        made = make();
+        make = nullptr;
+        for (const LogLine& line : hold.lines())
+          if (line.level == LogLevel::Error) error += (error.empty() ? "" : "; ") + line.text;
+      }
+      const std::size_t count = std::size_t(frames) * std::size_t(channels);
+      if (!made) {
+        if (error.empty()) error = "it could not be made";
+      } else if (made->frequency() != sampleRate || made->channels() != channels || made->samples() != frames) {
+        error = "it was made as " + std::to_string(made->samples()) + " frames of " +
+                std::to_string(made->channels()) + " channels at " + std::to_string(made->frequency()) +
+                " Hz instead of " + std::to_string(frames) + " of " + std::to_string(channels) + " at " +
+                std::to_string(sampleRate) + " Hz";
+      }
+      if (error.empty())
+        samples = made->data();
+      else
+        samples.assign(count, 0.0f);
+      done.store(true, std::memory_order_release);
+    });
+  }
+};
+
+namespace {
+
+// The background sound thread: makes deferred clips one after another in the order they
+// were asked for (a clip gone before its turn is passed over). It lives until the
+// process ends; clips still waiting then are left unmade, the one being made is finished.
+class DeferredClipQueue {
+ public:
+  static DeferredClipQueue& Get() {
+    static DeferredClipQueue queue;
+    return queue;
+  }
+
+  void Add(const std::shared_ptr<AudioClip::Pending>& pending) {
+    {
+      std::lock_guard lock(mutex_);
+      waiting_.push_back(pending);
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_one();
+  }
+
+  ~DeferredClipQueue() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      waiting_.clear();
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::shared_ptr<AudioClip::Pending> next;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+        if (stop_) return;
+        next = waiting_.front().lock();
+        waiting_.pop_front();
+      }
+      if (next) next->Resolve();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::weak_ptr<AudioClip::Pending>> waiting_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels, std::int64_t frames,
+                                 std::function<AudioClipPtr()> make) {
+  std::string error;
+  if (!CheckFormat(sampleRate, channels, frames, error) || !make) {
+    Log::Error("Audio clip '" + name + "' was refused: " + (make ? error : "nothing makes its samples"));
+    return nullptr;
+  }
+  auto pending = std::make_shared<Pending>();
+
+  pending->sampleRate = sampleRate;
+  pending->channels = channels;
+  pending->frames = frames;
+  pending->make = std::move(make);
+  auto clip = std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<float>());
+  clip->frames_ = frames;
+  clip->pending_ = pending;
+  DeferredClipQueue::Get().Add(pending);
+  return clip;
+}
+
+const std::vector<float>& AudioClip::PendingSamples() const {
+  pending_->Resolve();
+  return pending_->samples;
+}
+
+bool AudioClip::ready() const { return !pending_ || pending_->done.load(std::memory_order_acquire); }
+
+std::string AudioClip::deferredError() const { return ready() && pending_ ? pending_->error : std::string(); }
 
 AudioClipPtr AudioClip::FromSamples(std::string name, int sampleRate, int channels,
                                     std::span<const std::int16_t> samples) {

@@ -6,6 +6,7 @@
 //
 //   auto shot = AudioClip::Load("Sounds/Gunshot");          // resource, .wav or .ogg
 //   auto beep = AudioClip::FromSamples("Beep", 44100, 1, samples);
+//   auto loop = AudioClip::Deferred("Loop", 44100, 1, frames, [] { return RenderLoop(); });
 //
 // Decoding: WAV (PCM 8/16/24/32-bit integer, 32/64-bit float, also in
 // WAVE_FORMAT_EXTENSIBLE) is parsed here; OGG Vorbis goes through libvorbisfile. The
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -48,6 +50,17 @@ class AudioClip {
     return FromSamples(std::move(name), sampleRate, channels, std::span<const std::int16_t>(samples));
   }
 
+  // A clip of a known shape whose samples are made later by `make` (for sound made in
+  // code that takes long, which a start-up need not wait for): on the engine's background
+  // sound thread, one such clip after another in the order they were asked for, or on the
+  // first thread that reads the samples (data(), Sample()) before that thread got to it,
+  // which then waits for them. Everything but the samples is known at once. `make` runs
+  // once, on another thread than the caller's: it must be self-contained (no engine
+  // objects, no logging). Its clip gives the samples when it has this shape; otherwise
+  // (null, another rate, channel count or length) the clip stays silent and
+  // deferredError() says why. Null (with an error log) when the shape is unusable.
+  static AudioClipPtr Deferred(std::string name, int sampleRate, int channels, std::int64_t frames,
+                               std::function<AudioClipPtr()> make);
   // A WAV or OGG file in memory; `name` names the clip and the log lines.
   static AudioClipPtr FromMemory(std::string name, const void* data, std::size_t size);
   // A WAV or OGG file on disk (no resource lookup, no cache, no engine needed).
@@ -69,16 +82,25 @@ class AudioClip {
   std::int64_t samples() const { return frames_; }
   // Seconds of sound.
   double length() const { return double(frames_) / sampleRate_; }
-  // Interleaved samples, samples() * channels() of them.
-  const std::vector<float>& data() const { return data_; }
+  // Interleaved samples, samples() * channels() of them (a deferred clip's wait for them).
+  const std::vector<float>& data() const { return pending_ ? PendingSamples() : data_; }
+  // False while a deferred clip's samples are still being made; reading them never waits
+  // once this is true. Any thread may ask.
+  bool ready() const;
+  // Why a deferred clip made stays silent (empty when it is not deferred, not made yet or
+  // made as promised).
+  std::string deferredError() const;
   // One sample of one channel; frame < samples(), channel < channels().
   float Sample(std::int64_t frame, int channel) const {
     assert(frame >= 0 && frame < frames_ && channel >= 0 && channel < channels_);
-    return data_[std::size_t(frame) * channels_ + channel];
+    return data()[std::size_t(frame) * channels_ + channel];
   }
+
+  struct Pending;  // a deferred clip's making (AudioClip.cpp)
 
  private:
   struct Private {};
+  const std::vector<float>& PendingSamples() const;
 
  public:
   AudioClip(Private, std::string name, int sampleRate, int channels, std::vector<float> data);
@@ -89,6 +111,7 @@ class AudioClip {
   int channels_;
   std::int64_t frames_;
   std::vector<float> data_;
+  std::shared_ptr<Pending> pending_;  // a deferred clip's samples, once made
 };
 
 // [SECTION] Decoders (used by AudioClip; exposed for tests and tools)

@@ -431,11 +431,8 @@ struct Layout {
   double tail = 0;     // longest release
 };
 
-bool CheckMusic(const std::string& name, const MusicDef& def, Layout& layout) {
-  if (!(def.bpm >= 20 && def.bpm <= 400)) {
-    Log::Error("Synth: music '" + name + "' needs a tempo between 20 and 400 beats per minute");
-    return false;
-  }
+Layout MusicLayout(const MusicDef& def) {
+  Layout layout;
   const double beat = 60.0 / def.bpm;
   for (const Track& t : def.tracks) {
     double beats = 0;
@@ -443,6 +440,15 @@ bool CheckMusic(const std::string& name, const MusicDef& def, Layout& layout) {
     layout.seconds = std::max(layout.seconds, beats * beat);
     layout.tail = std::max(layout.tail, double(std::max(kMinRelease, t.envelope.release)));
   }
+  return layout;
+}
+
+bool CheckMusic(const std::string& name, const MusicDef& def, Layout& layout) {
+  if (!(def.bpm >= 20 && def.bpm <= 400)) {
+    Log::Error("Synth: music '" + name + "' needs a tempo between 20 and 400 beats per minute");
+    return false;
+  }
+  layout = MusicLayout(def);
   if (layout.seconds <= 0) {
     Log::Error("Synth: music '" + name + "' has no notes");
     return false;
@@ -475,6 +481,21 @@ AudioClipPtr Melody(std::string name, const MusicDef& def) {
   RenderTracks(def, s);
   Finish(s, def.volume, rate, true);
   return Make(std::move(name), rate, std::move(s));
+}
+
+std::int64_t EffectFrames(float seconds, int sampleRate) { return std::int64_t(Frames(seconds, sampleRate)); }
+
+std::int64_t MusicLoopFrames(const MusicDef& def) {
+  return std::int64_t(Frames(MusicLayout(def).seconds, def.sampleRate));
+}
+
+std::int64_t MelodyFrames(const MusicDef& def) {
+  const Layout layout = MusicLayout(def);
+  return std::int64_t(Frames(layout.seconds + layout.tail, def.sampleRate));
+}
+
+AudioClipPtr LaterMelody(std::string name, const MusicDef& def) {
+  return AudioClip::Deferred(name, def.sampleRate, 1, MelodyFrames(def), [name, def] { return Melody(name, def); });
 }
 
 std::vector<Note> ParseNotes(std::string_view text) {

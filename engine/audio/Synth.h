@@ -172,6 +172,23 @@ AudioClipPtr MusicLoop(std::string name, const MusicDef& def);
 // The same notes played once (a jingle): the clip runs until the last release has faded.
 AudioClipPtr Melody(std::string name, const MusicDef& def);
 
+// The sample frames of the clips these functions make, worked out without making them
+// (for AudioClip::Deferred): of any effect or loop `seconds` long, of MusicLoop(def) and
+// of Melody(def). Whether the definition can be rendered is not checked.
+std::int64_t EffectFrames(float seconds, int sampleRate = kDefaultSampleRate);
+std::int64_t MusicLoopFrames(const MusicDef& def);
+std::int64_t MelodyFrames(const MusicDef& def);
+
+// The clip make(name, def) gives (an effect or loop of this file), made later on the
+// background sound thread (AudioClip::Deferred).
+template <class Def>
+AudioClipPtr Later(AudioClipPtr (*make)(std::string, const Def&), std::string name, const Def& def) {
+  const std::int64_t frames = EffectFrames(def.seconds, def.sampleRate);
+  return AudioClip::Deferred(name, def.sampleRate, 1, frames, [make, name, def] { return make(name, def); });
+}
+// Melody(name, def), made later on the background sound thread.
+AudioClipPtr LaterMelody(std::string name, const MusicDef& def);
+
 // Notes from text: space-separated "<name><octave>[:beats[:velocity]]", e.g.
 // "C4:1 E4:0.5 G#4:0.5 Bb3:2:0.6 R:1" (R is a rest; beats default to 1). Empty (with
 // an error log) if any token cannot be read.

@@ -101,6 +101,12 @@ void VoiceMixer::Mix(float* out, int frames) {
 void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
   const float target = (v.paused || v.stopping) ? 0.0f : v.gain;
   const AudioClip& clip = *v.clip;
+  if (!clip.ready()) {
+    // Its samples are still being made: it starts from where it is once they are there
+    // (the mixing thread never waits for them).
+    if (v.stopping) v.ended = true;
+    return;
+  }
   const std::int64_t length = clip.samples();
   if (v.applied == 0.0f && target == 0.0f) {
     // Silent and staying so: a stopping voice is done, a paused one holds its place, and

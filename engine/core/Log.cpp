@@ -15,6 +15,7 @@ LogState& State() {
   static LogState state;
   return state;
 }
+thread_local std::vector<LogLine>* held = nullptr;
 }  // namespace
 
 std::string_view LogLevelName(LogLevel level) {
@@ -35,6 +36,10 @@ std::string Excerpt(std::string_view text, std::size_t maxBytes) {
 
 namespace Log {
 void Write(LogLevel level, std::string_view text) {
+  if (held) {
+    held->push_back({level, std::string(text)});
+    return;
+  }
   LogState& s = State();
   if (s.echo) std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level).data(), int(text.size()), text.data());
   // Copy: a sink may add or remove sinks while it runs.
@@ -51,6 +56,9 @@ int AddSink(Sink sink) {
 }
 void RemoveSink(int id) { State().sinks.erase(id); }
 void SetEchoToStderr(bool echo) { State().echo = echo; }
+
+ThreadHold::ThreadHold() { held = &lines_; }
+ThreadHold::~ThreadHold() { held = nullptr; }
 }  // namespace Log
 
 LogCapture::LogCapture()

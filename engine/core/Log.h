@@ -28,6 +28,21 @@ int AddSink(Sink sink);  // returns an id for RemoveSink
 void RemoveSink(int id);
 // Whether lines also go to stderr (on by default; quiet test runs turn it off).
 void SetEchoToStderr(bool echo);
+
+// While one lives, the lines its thread logs are kept in it instead of written (the log
+// and its sinks belong to the main thread: work done on another thread reports through
+// one). One per thread at a time.
+class ThreadHold {
+ public:
+  ThreadHold();
+  ~ThreadHold();
+  ThreadHold(const ThreadHold&) = delete;
+  ThreadHold& operator=(const ThreadHold&) = delete;
+  const std::vector<LogLine>& lines() const { return lines_; }
+
+ private:
+  std::vector<LogLine> lines_;
+};
 }  // namespace Log
 
 // Outside input quoted in a message, cut to its first `maxBytes` bytes (never inside a
