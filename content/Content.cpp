@@ -7,6 +7,7 @@
 #include "content/lumora/GamePlayPanel.h"
 #include "content/screens/SplashScene.h"
 #include "content/screens/FadeContent.h"
+#include "content/screens/PlayerSelectionArt.h"
 #include "content/screens/Sound.h"
 #include "game/mediation/ConsentDialogue.h"
 #include "game/mediation/Quillon.h"
@@ -19,6 +20,9 @@ void RegisterAll() {
   // The synthesized sounds are made on the background sound thread in the order they are
   // asked for: the screens' (the splash's jingle plays first) before the fight's.
   screens::Clips();
+  // The store's icons are painted in the background while the rest registers and the
+  // splash runs; the menu's player selection waits for them if it comes first.
+  screens::art::StartPaintingIcons();
   RegisterGamePlayPanel();
   enemies::Register();
   gameplay::Register();

@@ -238,17 +238,22 @@ GameObject* BuildEnemyBullet(std::shared_ptr<engine::Mesh> tracer) {
 
 // [SECTION] Sounds
 
+// Made once per process on the background sound thread; every engine registers them.
 void RegisterSounds() {
-  engine::AudioClip::Register(
-      std::string(kEnemyShotSoundPath),
-      engine::Synth::Gunshot("Enemy Rifle", {.seconds = 0.4f, .volume = 0.7f, .thumpHz = 95, .brightnessHz = 5200, .seed = 23}));
-  engine::Synth::MusicDef cry{.bpm = 170, .volume = 0.5f};
-  cry.tracks.push_back({.notes = engine::Synth::ParseNotes("B3:0.4 G3:0.4 D3:1.2"),
-                        .waveform = engine::Synth::Waveform::Saw,
-                        .envelope = {.attack = 0.02f, .decay = 0.15f, .sustain = 0.5f, .release = 0.25f},
-                        .volume = 0.6f,
-                        .lowpassHz = 1100});
-  engine::AudioClip::Register(std::string(kEnemyDeathSoundPath), engine::Synth::Melody("Enemy Death", cry));
+  static const engine::AudioClipPtr shot = engine::Synth::Later(
+      &engine::Synth::Gunshot, "Enemy Rifle",
+      engine::Synth::GunshotDef{.seconds = 0.4f, .volume = 0.7f, .thumpHz = 95, .brightnessHz = 5200, .seed = 23});
+  static const engine::AudioClipPtr death = [] {
+    engine::Synth::MusicDef cry{.bpm = 170, .volume = 0.5f};
+    cry.tracks.push_back({.notes = engine::Synth::ParseNotes("B3:0.4 G3:0.4 D3:1.2"),
+                          .waveform = engine::Synth::Waveform::Saw,
+                          .envelope = {.attack = 0.02f, .decay = 0.15f, .sustain = 0.5f, .release = 0.25f},
+                          .volume = 0.6f,
+                          .lowpassHz = 1100});
+    return engine::Synth::LaterMelody("Enemy Death", cry);
+  }();
+  engine::AudioClip::Register(std::string(kEnemyShotSoundPath), shot);
+  engine::AudioClip::Register(std::string(kEnemyDeathSoundPath), death);
 }
 
 }  // namespace

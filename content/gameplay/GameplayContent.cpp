@@ -55,16 +55,21 @@ GameObject* BuildPlayerBullet(std::shared_ptr<engine::Mesh> tracer) {
 }
 
 // [SECTION] Sounds
+// Made once per process on the background sound thread; every engine registers them.
 void RegisterSounds() {
-  engine::AudioClip::Register(std::string(kShotSoundPath),
-                              engine::Synth::Gunshot("Rifle Shot", {.seconds = 0.45f, .volume = 0.8f, .thumpHz = 120}));
-  engine::Synth::MusicDef groan{.bpm = 150, .volume = 0.55f};
-  groan.tracks.push_back({.notes = engine::Synth::ParseNotes("E3:0.5 C3:0.5 A2:1.5"),
-                          .waveform = engine::Synth::Waveform::Saw,
-                          .envelope = {.attack = 0.01f, .decay = 0.2f, .sustain = 0.6f, .release = 0.3f},
-                          .volume = 0.6f,
-                          .lowpassHz = 1400});
-  engine::AudioClip::Register(std::string(kDeathSoundPath), engine::Synth::Melody("Gunner Death", groan));
+  static const engine::AudioClipPtr shot = engine::Synth::Later(
+      &engine::Synth::Gunshot, "Rifle Shot", engine::Synth::GunshotDef{.seconds = 0.45f, .volume = 0.8f, .thumpHz = 120});
+  static const engine::AudioClipPtr death = [] {
+    engine::Synth::MusicDef groan{.bpm = 150, .volume = 0.55f};
+    groan.tracks.push_back({.notes = engine::Synth::ParseNotes("E3:0.5 C3:0.5 A2:1.5"),
+                            .waveform = engine::Synth::Waveform::Saw,
+                            .envelope = {.attack = 0.01f, .decay = 0.2f, .sustain = 0.6f, .release = 0.3f},
+                            .volume = 0.6f,
+                            .lowpassHz = 1400});
+    return engine::Synth::LaterMelody("Gunner Death", groan);
+  }();
+  engine::AudioClip::Register(std::string(kShotSoundPath), shot);
+  engine::AudioClip::Register(std::string(kDeathSoundPath), death);
 }
 
 }  // namespace

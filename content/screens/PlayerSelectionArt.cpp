@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 
 #include "engine/core/Resources.h"
 #include "engine/render/Material.h"
@@ -106,13 +107,29 @@ std::vector<Layer> Layers(Icon icon) {
   return {};
 }
 
+constexpr std::size_t kIconCount = 6;
+
+using Painting = std::shared_future<std::shared_ptr<engine::Picture>>;
+
+// The icons, painted once per process, each on a thread of its own from the first call on
+// (painting touches nothing shared, so the pictures come out the same; without a spare
+// thread an icon is painted when it is first asked for).
+const std::array<Painting, kIconCount>& Paintings() {
+  static const std::array<Painting, kIconCount> paintings = [] {
+    std::array<Painting, kIconCount> out;
+    for (std::size_t i = 0; i < kIconCount; ++i)
+      out[i] = std::async(std::launch::async | std::launch::deferred, [i] { return Paint(Layers(Icon(i))); }).share();
+    return out;
+  }();
+  return paintings;
+}
+
 }  // namespace
 
+void StartPaintingIcons() { Paintings(); }
+
 std::shared_ptr<engine::Sprite> IconSprite(Icon icon) {
-  static std::array<std::shared_ptr<engine::Picture>, 6> pictures;
-  std::shared_ptr<engine::Picture>& picture = pictures[std::size_t(icon)];
-  if (!picture) picture = Paint(Layers(icon));
-  return engine::Sprite::FromPicture(*picture);
+  return engine::Sprite::FromPicture(*Paintings()[std::size_t(icon)].get());
 }
 
 }  // namespace content::screens::art

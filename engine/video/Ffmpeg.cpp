@@ -1,5 +1,7 @@
 #include "engine/video/Ffmpeg.h"
 
+#include "engine/video/VideoDecoder.h"
+
 #include <dlfcn.h>
 
 #include <optional>
@@ -66,6 +68,17 @@ const FfmpegApi* LoadFfmpeg(std::string* error) {
   static const Loaded loaded = Load();
   if (!loaded.api && error) *error = loaded.error;
   return loaded.api ? &*loaded.api : nullptr;
+}
+
+bool FfmpegLoaded() {
+  for (const char* soname : {ENGINE_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+                             ENGINE_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR)}) {
+    if (void* handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(handle);  // NOLOAD took a reference of its own
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace engine

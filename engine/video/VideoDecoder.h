@@ -18,6 +18,10 @@ struct VideoInfo {
   double frameSeconds = 0;   // the nominal length of one frame
 };
 
+// Whether this process has FFmpeg's libraries loaded: the engine loads them when a video
+// is first opened or written (engine/video/Ffmpeg.h), not at start-up.
+bool FfmpegLoaded();
+
 class VideoDecoder {
  public:
   ~VideoDecoder();

@@ -13,6 +13,8 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTesting.h"
+#include "engine/video/VideoDecoder.h"
+#include "engine/video/VideoWriter.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/LMR_GamePlay.h"
 #include "game/core/LMR_InterfaceController.h"
@@ -203,3 +205,25 @@ TEST_F(MainMenuSceneTest, VideoAdAndBannerLeaveEveryControlWhole) {
 }
 
 }  // namespace
+
+// The start-up to a main menu that takes presses shows no video, so it does not load the
+// video libraries (and the many codec libraries behind them); the first video does.
+TEST(MenuStartUp, LoadsNoVideoLibrariesUntilAVideoIsOpened) {
+  // ctest runs every case in a process of its own; a video opened before in the same
+  // process would have loaded them.
+  ASSERT_FALSE(engine::FfmpegLoaded()) << "the program loads the video libraries when it starts";
+  ResetFrameworkState();
+  {
+    engine::Harness harness;
+    engine::InputSystem::Get();
+    content::RegisterAll();
+    harness.engine().LoadSceneNow(static_cast<int>(Scenes::SplashScreen));
+    GameManager::Instance().InitializeGame();
+    ASSERT_TRUE(harness.StepUntil([] { return engine::SceneManager::GetActiveScene().name == "MainMenu"; }, 1200));
+    harness.Step(60);  // the menu's fades, its panels built
+    EXPECT_FALSE(engine::FfmpegLoaded());
+  }
+  ResetFrameworkState();
+  engine::VideoWriter::HasH264();
+  EXPECT_TRUE(engine::FfmpegLoaded());
+}

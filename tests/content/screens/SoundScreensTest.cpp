@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "content/Content.h"
+#include "content/enemies/Enemies.h"
+#include "content/gameplay/Effects.h"
+#include "content/gameplay/GameplayContent.h"
 #include "content/screens/Sound.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -169,3 +173,26 @@ TEST_F(SoundScreensTest, SettingsScreenFitsLandscapeAndPortraitScreens) {
 }
 
 }  // namespace
+
+// Every synthesized sound of the game, the screens' and the fight's, is made in the
+// background as it was promised (a clip made otherwise would stay silent) and is heard.
+TEST_F(SoundScreensTest, EverySynthesizedSoundIsMadeAsPromised) {
+  content::RegisterAll();
+  const content::screens::SoundClips& c = content::screens::Clips();
+  std::vector<engine::AudioClipPtr> clips = {c.splash,    c.menuMusic,   c.levelMusic,  c.levelComplete,
+                                             c.levelFailed, c.countDown, c.buttonPress, c.purchase};
+  for (std::string_view path : {content::gameplay::kHullHitSoundPath, content::gameplay::kSplashSoundPath,
+                                content::gameplay::kRicochetSoundPath, content::gameplay::kBoatDestroyedSoundPath,
+                                content::gameplay::kEngineHumSoundPath, content::gameplay::kSeaSoundPath,
+                                content::gameplay::kShotSoundPath, content::gameplay::kDeathSoundPath,
+                                content::enemies::kEnemyShotSoundPath, content::enemies::kEnemyDeathSoundPath})
+    clips.push_back(engine::AudioClip::Load(path));
+  for (const engine::AudioClipPtr& clip : clips) {
+    ASSERT_TRUE(clip);
+    SCOPED_TRACE(clip->name());
+    float peak = 0;
+    for (float s : clip->data()) peak = std::max(peak, std::abs(s));
+    EXPECT_EQ(clip->deferredError(), "");
+    EXPECT_GT(peak, 0.1f);
+  }
+}

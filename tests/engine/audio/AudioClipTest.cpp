@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <numbers>
 #include <random>
+#include <thread>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
@@ -367,4 +371,118 @@ TEST(AudioClipOgg, SomethingThatIsNotVorbisIsRefused) {
   fake.resize(200, 0x5A);
   EXPECT_EQ(Decode(fake, "fake"), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Audio clip 'fake' was refused: it is not a readable Ogg Vorbis stream"));
+}
+
+// [SECTION] Deferred clips
+
+namespace {
+
+// A deferred clip whose making waits until Release(): the background sound thread (or a
+// reader) is held inside it meanwhile.
+struct HeldClip {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  AudioClipPtr clip;
+  explicit HeldClip(std::vector<float> samples) {
+    const auto frames = std::int64_t(samples.size());
+    clip = AudioClip::Deferred("held", 8000, 1, frames, [released = released, samples = std::move(samples)] {
+      released.wait();
+      return AudioClip::FromSamples("held", 8000, 1, samples);
+    });
+  }
+  void Release() { release.set_value(); }
+};
+
+}  // namespace
+
+TEST(AudioClipDeferred, HasItsShapeAtOnceAndTheMadeSamplesOnceReadMadeOnlyOnce) {
+  std::atomic<int> made{0};
+  const std::vector<float> ramp = Ramp(2000);
+  AudioClipPtr clip = AudioClip::Deferred("ramp", 8000, 2, 1000, [&] {
+    ++made;
+    return AudioClip::FromSamples("made", 8000, 2, ramp);
+  });
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->name(), "ramp");
+  EXPECT_EQ(clip->frequency(), 8000);
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->samples(), 1000);
+  EXPECT_DOUBLE_EQ(clip->length(), 0.125);
+  // Readers on several threads at once all get the same samples, made once.
+  std::vector<std::thread> readers;
+  std::atomic<int> matching{0};
+  for (int i = 0; i < 4; ++i)
+    readers.emplace_back([&] { matching += clip->data() == ramp ? 1 : 0; });
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(matching, 4);
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(clip->ready());
+  EXPECT_EQ(clip->deferredError(), "");
+  EXPECT_FLOAT_EQ(clip->Sample(999, 1), ramp[1999]);
+}
+
+TEST(AudioClipDeferred, AReaderMakesItsClipItselfInsteadOfWaitingBehindOthers) {
+  HeldClip held(Ramp(100));  // holds the background thread (or is still queued)
+  AudioClipPtr behind = AudioClip::Deferred("behind", 8000, 1, 3, [] {
+    return AudioClip::FromSamples("behind", 8000, 1, std::vector<float>{0.1f, 0.2f, 0.3f});
+  });
+  ASSERT_TRUE(behind);
+  EXPECT_EQ(behind->data(), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+  EXPECT_FALSE(held.clip->ready());
+  held.Release();
+  EXPECT_EQ(held.clip->data(), Ramp(100));
+}
+
+TEST(AudioClipDeferred, AClipMadeOtherThanPromisedStaysSilentAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<AudioClipPtr()> make;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"nothing made", [] { return AudioClipPtr(); }, "could not be made"},
+      {"too short", [] { return AudioClip::FromSamples("x", 8000, 1, std::vector<float>(9, 0.5f)); },
+       "made as 9 frames of 1 channels at 8000 Hz instead of 10 of 1 at 8000 Hz"},
+      {"another rate", [] { return AudioClip::FromSamples("x", 4000, 1, std::vector<float>(10, 0.5f)); }, "4000 Hz"},
+      {"stereo", [] { return AudioClip::FromSamples("x", 8000, 2, std::vector<float>(20, 0.5f)); }, "of 2 channels"},
+      // What making it logs is kept with the clip, not written from the making thread.
+      {"refused with a log line",
+       [] {
+         engine::Log::Error("the recipe is broken");
+         return AudioClipPtr();
+       },
+       "the recipe is broken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    AudioClipPtr clip = AudioClip::Deferred("promised", 8000, 1, 10, c.make);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->data(), std::vector<float>(10, 0.0f));
+    EXPECT_NE(clip->deferredError().find(c.error), std::string::npos) << clip->deferredError();
+    EXPECT_TRUE(log.Lines().empty());
+  }
+}
+
+TEST(AudioClipDeferred, AnUnusableShapeOrNothingToMakeItIsRefused) {
+  struct Case {
+    int rate, channels;
+    std::int64_t frames;
+    bool make;
+    const char* error;
+  };
+  const Case cases[] = {
+      {8000, 1, 0, true, "it has no samples"},
+      {10, 1, 10, true, "unsupported sample rate 10"},
+      {8000, 9, 10, true, "unsupported channel count 9"},
+      {8000, 1, 10, false, "nothing makes its samples"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    LogCapture log;
+    std::function<AudioClipPtr()> make;
+    if (c.make) make = [] { return AudioClipPtr(); };
+    EXPECT_FALSE(AudioClip::Deferred("bad", c.rate, c.channels, c.frames, make));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, c.error));
+  }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "engine/audio/VoiceMixer.h"
 
@@ -126,4 +128,35 @@ TEST(VoiceMixer, ASilentVoiceMovesOnAndAFullMixerCutsTheOldestOneShot) {
   EXPECT_FALSE(m.Status(shots.front(), s)) << "the oldest one-shot made room";
   EXPECT_TRUE(m.Status(shots[1], s));
   EXPECT_TRUE(m.Status(extra, s));
+}
+
+// A clip whose samples are still being made: its voice waits silent at its start (the
+// mixing thread never waits for them) and plays from there once they are made; stopped
+// meanwhile, it ends without a sound.
+TEST(VoiceMixer, AVoiceOnAClipStillBeingMadeWaitsAtItsStart) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto held = [released](std::size_t frames) {
+    return AudioClip::Deferred("held", kRate, 1, std::int64_t(frames), [released, frames] {
+      released.wait();
+      return Constant(0.5f, frames);
+    });
+  };
+  VoiceMixer m(kRate);
+  const AudioClipPtr clip = held(1000);
+  const VoiceId waiting = m.Start({.clip = clip, .gain = 1.0f});
+  const VoiceId stopped = m.Start({.clip = held(1000), .gain = 1.0f});
+  auto out = Mix(m, 300);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; }));
+  EXPECT_EQ(Position(m, waiting), 0.0);
+  m.Stop(stopped);
+  Mix(m, 10);
+  VoiceStatus s;
+  EXPECT_FALSE(m.Status(stopped, s));
+
+  release.set_value();
+  clip->data();  // made (here or on the background thread)
+  out = Mix(m, 2 * kRamp);
+  EXPECT_NEAR(Position(m, waiting), 2.0 * kRamp / kRate, 1e-12) << "it starts from its first frame";
+  EXPECT_NEAR(out[2 * (2 * kRamp - 1)], 0.5f, 1e-6);
 }
