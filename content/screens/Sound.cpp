@@ -54,7 +54,7 @@ void AddHit(std::vector<float>& mix, const engine::AudioClip& hit, std::size_t a
 engine::AudioClipPtr LoopWithDrums(std::string name, const MusicDef& def, int bars, const std::vector<DrumPart>& drums) {
   engine::AudioClipPtr tonal = engine::Synth::MusicLoop(name + " (tonal)", def);
   if (!tonal) return nullptr;
-  const DrumKit kit;
+  const DrumKit kit;  // a few short hits, made with each loop on the thread that makes it
   std::vector<float> mix = tonal->data();
   const double eighth = 30.0 / def.bpm;  // seconds
   for (int bar = 0; bar < bars; ++bar)
@@ -72,7 +72,7 @@ engine::AudioClipPtr LoopWithDrums(std::string name, const MusicDef& def, int ba
 // The loop made on the background sound thread (AudioClip::Deferred): a start-up does
 // not wait for the half minute of music it renders. The drums come out exactly over the
 // tonal loop, so the clip has the tonal loop's length.
-engine::AudioClipPtr Later(std::string name, const MusicDef& def, int bars, std::vector<DrumPart> drums) {
+engine::AudioClipPtr LoopLater(std::string name, const MusicDef& def, int bars, std::vector<DrumPart> drums) {
   const std::int64_t frames = engine::Synth::MusicLoopFrames(def);
   return engine::AudioClip::Deferred(name, def.sampleRate, 1, frames, [name, def, bars, drums = std::move(drums)] {
     return LoopWithDrums(name, def, bars, drums);
@@ -104,7 +104,7 @@ engine::AudioClipPtr MenuMusic() {
   def.tracks.push_back({.notes = ParseNotes(Repeat(pad, 3)), .waveform = Waveform::Square,
                         .envelope = {.attack = 0.005f, .decay = 0.12f, .sustain = 0.3f, .release = 0.1f},
                         .volume = 0.14f, .legato = 0.6f, .lowpassHz = 1800});
-  return Later("Menu Music", def, 12,
+  return LoopLater("Menu Music", def, 12,
                {{&DrumKit::kick, {0, 4}, 0.7f}, {&DrumKit::snare, {2, 6}, 0.45f},
                 {&DrumKit::hat, {0, 1, 2, 3, 4, 5, 6, 7}, 0.5f}});
 }
@@ -132,7 +132,7 @@ engine::AudioClipPtr LevelMusic() {
   def.tracks.push_back({.notes = ParseNotes(Repeat(chords, 4)), .waveform = Waveform::Triangle,
                         .envelope = {.attack = 0.2f, .decay = 0.5f, .sustain = 0.6f, .release = 0.4f},
                         .volume = 0.2f});
-  return Later("Level Music", def, 16,
+  return LoopLater("Level Music", def, 16,
                {{&DrumKit::kick, {0, 2, 4, 6}, 0.8f}, {&DrumKit::snare, {2, 6}, 0.55f},
                 {&DrumKit::hat, {1, 3, 5, 7}, 0.6f}});
 }
