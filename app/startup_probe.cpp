@@ -47,7 +47,8 @@ std::int64_t MonotonicNanoseconds() {
 }
 
 bool MainMenuInteractive() {
-  return boatgame::AutoPilot::Current() == boatgame::AutoPilot::Screen::MainMenu && boatgame::AutoPilot::Settled();
+  return boatgame::AutoPilot::Current() == boatgame::AutoPilot::Screen::MainMenu &&
+         boatgame::AutoPilot::Settled();
 }
 
 constexpr const char* kChildFlag = "--child";

@@ -242,7 +242,8 @@ GameObject* BuildEnemyBullet(std::shared_ptr<engine::Mesh> tracer) {
 void RegisterSounds() {
   static const engine::AudioClipPtr shot = engine::Synth::Later(
       &engine::Synth::Gunshot, "Enemy Rifle",
-      engine::Synth::GunshotDef{.seconds = 0.4f, .volume = 0.7f, .thumpHz = 95, .brightnessHz = 5200, .seed = 23});
+      engine::Synth::GunshotDef{
+          .seconds = 0.4f, .volume = 0.7f, .thumpHz = 95, .brightnessHz = 5200, .seed = 23});
   static const engine::AudioClipPtr death = [] {
     engine::Synth::MusicDef cry{.bpm = 170, .volume = 0.5f};
     cry.tracks.push_back({.notes = engine::Synth::ParseNotes("B3:0.4 G3:0.4 D3:1.2"),

@@ -415,7 +415,8 @@ const std::vector<EffectSound>& EffectSounds() {
       {kRicochetSoundPath, Synth::Later(&Synth::Ricochet, "Ricochet", Synth::RicochetDef{})},
       {kBoatDestroyedSoundPath,
        Synth::Later(&Synth::Gunshot, "Boat Destroyed",
-                    Synth::GunshotDef{.seconds = 1.8f, .volume = 0.9f, .thumpHz = 70, .brightnessHz = 2600, .seed = 31})},
+                    Synth::GunshotDef{
+                        .seconds = 1.8f, .volume = 0.9f, .thumpHz = 70, .brightnessHz = 2600, .seed = 31})},
       {kEngineHumSoundPath, Synth::Later(&Synth::Hum, "Engine Hum", Synth::HumDef{.volume = 0.35f})},
       {kSeaSoundPath, Synth::Later(&Synth::Surf, "Sea", Synth::SurfDef{.volume = 0.4f})},
   };
@@ -425,7 +426,8 @@ const std::vector<EffectSound>& EffectSounds() {
 }  // namespace
 
 void RegisterEffectSounds() {
-  for (const EffectSound& sound : EffectSounds()) engine::AudioClip::Register(std::string(sound.path), sound.clip);
+  for (const EffectSound& sound : EffectSounds())
+    engine::AudioClip::Register(std::string(sound.path), sound.clip);
 }
 
 void AddBulletEffects(GameObject* bullet, FightEffects::Side side) {

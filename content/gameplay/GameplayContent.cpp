@@ -57,8 +57,9 @@ GameObject* BuildPlayerBullet(std::shared_ptr<engine::Mesh> tracer) {
 // [SECTION] Sounds
 // Made once per process on the background sound thread; every engine registers them.
 void RegisterSounds() {
-  static const engine::AudioClipPtr shot = engine::Synth::Later(
-      &engine::Synth::Gunshot, "Rifle Shot", engine::Synth::GunshotDef{.seconds = 0.45f, .volume = 0.8f, .thumpHz = 120});
+  static const engine::AudioClipPtr shot =
+      engine::Synth::Later(&engine::Synth::Gunshot, "Rifle Shot",
+                           engine::Synth::GunshotDef{.seconds = 0.45f, .volume = 0.8f, .thumpHz = 120});
   static const engine::AudioClipPtr death = [] {
     engine::Synth::MusicDef groan{.bpm = 150, .volume = 0.55f};
     groan.tracks.push_back({.notes = engine::Synth::ParseNotes("E3:0.5 C3:0.5 A2:1.5"),

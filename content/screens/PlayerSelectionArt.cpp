@@ -118,7 +118,9 @@ const std::array<Painting, kIconCount>& Paintings() {
   static const std::array<Painting, kIconCount> paintings = [] {
     std::array<Painting, kIconCount> out;
     for (std::size_t i = 0; i < kIconCount; ++i)
-      out[i] = std::async(std::launch::async | std::launch::deferred, [i] { return Paint(Layers(Icon(i))); }).share();
+      out[i] = std::async(std::launch::async | std::launch::deferred, [i] {
+                 return Paint(Layers(Icon(i)));
+               }).share();
     return out;
   }();
   return paintings;
@@ -126,7 +128,9 @@ const std::array<Painting, kIconCount>& Paintings() {
 
 }  // namespace
 
-void StartPaintingIcons() { Paintings(); }
+void StartPaintingIcons() {
+  Paintings();
+}
 
 std::shared_ptr<engine::Sprite> IconSprite(Icon icon) {
   return engine::Sprite::FromPicture(*Paintings()[std::size_t(icon)].get());

@@ -74,9 +74,9 @@ engine::AudioClipPtr LoopWithDrums(std::string name, const MusicDef& def, int ba
 // tonal loop, so the clip has the tonal loop's length.
 engine::AudioClipPtr LoopLater(std::string name, const MusicDef& def, int bars, std::vector<DrumPart> drums) {
   const std::int64_t frames = engine::Synth::MusicLoopFrames(def);
-  return engine::AudioClip::Deferred(name, def.sampleRate, 1, frames, [name, def, bars, drums = std::move(drums)] {
-    return LoopWithDrums(name, def, bars, drums);
-  });
+  return engine::AudioClip::Deferred(
+      name, def.sampleRate, 1, frames,
+      [name, def, bars, drums = std::move(drums)] { return LoopWithDrums(name, def, bars, drums); });
 }
 
 // [SECTION] The two music loops
@@ -105,8 +105,9 @@ engine::AudioClipPtr MenuMusic() {
                         .envelope = {.attack = 0.005f, .decay = 0.12f, .sustain = 0.3f, .release = 0.1f},
                         .volume = 0.14f, .legato = 0.6f, .lowpassHz = 1800});
   return LoopLater("Menu Music", def, 12,
-               {{&DrumKit::kick, {0, 4}, 0.7f}, {&DrumKit::snare, {2, 6}, 0.45f},
-                {&DrumKit::hat, {0, 1, 2, 3, 4, 5, 6, 7}, 0.5f}});
+                   {{&DrumKit::kick, {0, 4}, 0.7f},
+                    {&DrumKit::snare, {2, 6}, 0.45f},
+                    {&DrumKit::hat, {0, 1, 2, 3, 4, 5, 6, 7}, 0.5f}});
 }
 
 // A minor at 128 beats a minute, 16 bars (30 s): a driving square lead over Am–F–C–G,
@@ -133,8 +134,9 @@ engine::AudioClipPtr LevelMusic() {
                         .envelope = {.attack = 0.2f, .decay = 0.5f, .sustain = 0.6f, .release = 0.4f},
                         .volume = 0.2f});
   return LoopLater("Level Music", def, 16,
-               {{&DrumKit::kick, {0, 2, 4, 6}, 0.8f}, {&DrumKit::snare, {2, 6}, 0.55f},
-                {&DrumKit::hat, {1, 3, 5, 7}, 0.6f}});
+                   {{&DrumKit::kick, {0, 2, 4, 6}, 0.8f},
+                    {&DrumKit::snare, {2, 6}, 0.55f},
+                    {&DrumKit::hat, {1, 3, 5, 7}, 0.6f}});
 }
 
 // [SECTION] Effects
@@ -155,15 +157,20 @@ engine::AudioClipPtr Jingle(std::string name, float bpm, const char* melody, con
 SoundClips MakeClips() {
   SoundClips c;
   c.splash = Jingle("Splash Jingle", 140, "C5:0.5 E5:0.5 G5:0.5 C6:2.5", "C3:1.5 G2:0.5 C3:2", Waveform::Triangle);
-  c.buttonPress = engine::Synth::Later(&engine::Synth::Click, "Button Press",
-                              engine::Synth::ClickDef{.frequency = 1500, .seconds = 0.05f, .volume = 0.5f});
+  c.buttonPress =
+      engine::Synth::Later(&engine::Synth::Click, "Button Press",
+                           engine::Synth::ClickDef{.frequency = 1500, .seconds = 0.05f, .volume = 0.5f});
   c.menuMusic = MenuMusic();
   c.purchase = Jingle("Coin Purchase", 160, "B5:0.25 E6:2", "", Waveform::Square, 0.55f);
   c.levelMusic = LevelMusic();
   c.countDown = engine::Synth::Later(
       &engine::Synth::Tone, "Countdown Tick",
-      engine::Synth::ToneDef{.frequency = 880, .seconds = 0.16f, .volume = 0.5f, .waveform = Waveform::Square,
-                             .envelope = {.attack = 0.003f, .decay = 0.06f, .sustain = 0.2f, .release = 0.06f}});
+      engine::Synth::ToneDef{
+          .frequency = 880,
+          .seconds = 0.16f,
+          .volume = 0.5f,
+          .waveform = Waveform::Square,
+          .envelope = {.attack = 0.003f, .decay = 0.06f, .sustain = 0.2f, .release = 0.06f}});
   c.levelComplete = Jingle("Level Complete", 150, "G4:0.5 C5:0.5 E5:0.5 G5:1 E5:0.5 G5:3",
                            "C3:1.5 E3:1.5 G2:1 C3:3", Waveform::Square);
   c.levelFailed = Jingle("Level Failed", 110, "G4:1 F#4:1 F4:1 E4:3", "C3:3 C2:3", Waveform::Saw, 0.6f);

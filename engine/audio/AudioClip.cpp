@@ -351,7 +351,8 @@ struct AudioClip::Pending {
       const std::size_t count = std::size_t(frames) * std::size_t(channels);
       if (!made) {
         if (error.empty()) error = "it could not be made";
-      } else if (made->frequency() != sampleRate || made->channels() != channels || made->samples() != frames) {
+      } else if (made->frequency() != sampleRate || made->channels() != channels ||
+                 made->samples() != frames) {
         error = "it was made as " + std::to_string(made->samples()) + " frames of " +
                 std::to_string(made->channels()) + " channels at " + std::to_string(made->frequency()) +
                 " Hz instead of " + std::to_string(frames) + " of " + std::to_string(channels) + " at " +
@@ -434,7 +435,8 @@ AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels,
   pending->channels = channels;
   pending->frames = frames;
   pending->make = std::move(make);
-  auto clip = std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<float>());
+  auto clip =
+      std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<float>());
   clip->frames_ = frames;
   clip->pending_ = pending;
   DeferredClipQueue::Get().Add(pending);
@@ -446,9 +448,13 @@ const std::vector<float>& AudioClip::PendingSamples() const {
   return pending_->samples;
 }
 
-bool AudioClip::ready() const { return !pending_ || pending_->done.load(std::memory_order_acquire); }
+bool AudioClip::ready() const {
+  return !pending_ || pending_->done.load(std::memory_order_acquire);
+}
 
-std::string AudioClip::deferredError() const { return ready() && pending_ ? pending_->error : std::string(); }
+std::string AudioClip::deferredError() const {
+  return ready() && pending_ ? pending_->error : std::string();
+}
 
 AudioClipPtr AudioClip::FromSamples(std::string name, int sampleRate, int channels,
                                     std::span<const std::int16_t> samples) {

@@ -483,7 +483,9 @@ AudioClipPtr Melody(std::string name, const MusicDef& def) {
   return Make(std::move(name), rate, std::move(s));
 }
 
-std::int64_t EffectFrames(float seconds, int sampleRate) { return std::int64_t(Frames(seconds, sampleRate)); }
+std::int64_t EffectFrames(float seconds, int sampleRate) {
+  return std::int64_t(Frames(seconds, sampleRate));
+}
 
 std::int64_t MusicLoopFrames(const MusicDef& def) {
   return std::int64_t(Frames(MusicLayout(def).seconds, def.sampleRate));
@@ -495,7 +497,8 @@ std::int64_t MelodyFrames(const MusicDef& def) {
 }
 
 AudioClipPtr LaterMelody(std::string name, const MusicDef& def) {
-  return AudioClip::Deferred(name, def.sampleRate, 1, MelodyFrames(def), [name, def] { return Melody(name, def); });
+  return AudioClip::Deferred(name, def.sampleRate, 1, MelodyFrames(def),
+                             [name, def] { return Melody(name, def); });
 }
 
 std::vector<Note> ParseNotes(std::string_view text) {

@@ -57,8 +57,12 @@ int AddSink(Sink sink) {
 void RemoveSink(int id) { State().sinks.erase(id); }
 void SetEchoToStderr(bool echo) { State().echo = echo; }
 
-ThreadHold::ThreadHold() { held = &lines_; }
-ThreadHold::~ThreadHold() { held = nullptr; }
+ThreadHold::ThreadHold() {
+  held = &lines_;
+}
+ThreadHold::~ThreadHold() {
+  held = nullptr;
+}
 }  // namespace Log
 
 LogCapture::LogCapture()

@@ -33,9 +33,12 @@ Loaded Load() {
   Loaded out;
   // In the order of their dependencies.
   void* avutil = Open(ENGINE_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), out.error);
-  void* swscale = avutil ? Open(ENGINE_FFMPEG_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), out.error) : nullptr;
-  void* avcodec = swscale ? Open(ENGINE_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), out.error) : nullptr;
-  void* avformat = avcodec ? Open(ENGINE_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), out.error) : nullptr;
+  void* swscale =
+      avutil ? Open(ENGINE_FFMPEG_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), out.error) : nullptr;
+  void* avcodec =
+      swscale ? Open(ENGINE_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), out.error) : nullptr;
+  void* avformat =
+      avcodec ? Open(ENGINE_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), out.error) : nullptr;
   if (!avformat) return out;
   FfmpegApi api;
   bool complete = true;

@@ -18,19 +18,23 @@ extern "C" {
 namespace engine {
 
 // X(function) for every FFmpeg function the engine calls, by library.
-#define ENGINE_FFMPEG_AVUTIL(X)                                                                               \
-  X(av_dict_free) X(av_dict_set) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer)                    \
-  X(av_frame_make_writable) X(av_frame_unref) X(av_log_set_level) X(av_opt_set) X(av_rescale_q) X(av_strerror)
-#define ENGINE_FFMPEG_AVCODEC(X)                                                                              \
-  X(av_packet_alloc) X(av_packet_free) X(av_packet_rescale_ts) X(av_packet_unref) X(avcodec_alloc_context3)   \
-  X(avcodec_find_encoder) X(avcodec_find_encoder_by_name) X(avcodec_flush_buffers) X(avcodec_free_context)    \
-  X(avcodec_open2) X(avcodec_parameters_from_context) X(avcodec_parameters_to_context)                        \
-  X(avcodec_receive_frame) X(avcodec_receive_packet) X(avcodec_send_frame) X(avcodec_send_packet)
-#define ENGINE_FFMPEG_AVFORMAT(X)                                                                             \
-  X(av_find_best_stream) X(av_guess_frame_rate) X(av_interleaved_write_frame) X(av_read_frame)                \
-  X(av_seek_frame) X(av_write_trailer) X(avformat_alloc_output_context2) X(avformat_close_input)              \
-  X(avformat_find_stream_info) X(avformat_free_context) X(avformat_new_stream) X(avformat_open_input)         \
-  X(avformat_write_header) X(avio_closep) X(avio_open)
+#define ENGINE_FFMPEG_AVUTIL(X)                                                                      \
+  X(av_dict_free)                                                                                    \
+  X(av_dict_set) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer) X(av_frame_make_writable) \
+      X(av_frame_unref) X(av_log_set_level) X(av_opt_set) X(av_rescale_q) X(av_strerror)
+#define ENGINE_FFMPEG_AVCODEC(X)                                                                  \
+  X(av_packet_alloc)                                                                              \
+  X(av_packet_free) X(av_packet_rescale_ts) X(av_packet_unref) X(avcodec_alloc_context3)          \
+      X(avcodec_find_encoder) X(avcodec_find_encoder_by_name) X(avcodec_flush_buffers)            \
+          X(avcodec_free_context) X(avcodec_open2) X(avcodec_parameters_from_context)             \
+              X(avcodec_parameters_to_context) X(avcodec_receive_frame) X(avcodec_receive_packet) \
+                  X(avcodec_send_frame) X(avcodec_send_packet)
+#define ENGINE_FFMPEG_AVFORMAT(X)                                                                            \
+  X(av_find_best_stream)                                                                                     \
+  X(av_guess_frame_rate) X(av_interleaved_write_frame) X(av_read_frame) X(av_seek_frame) X(av_write_trailer) \
+      X(avformat_alloc_output_context2) X(avformat_close_input) X(avformat_find_stream_info)                 \
+          X(avformat_free_context) X(avformat_new_stream) X(avformat_open_input) X(avformat_write_header)    \
+              X(avio_closep) X(avio_open)
 #define ENGINE_FFMPEG_SWSCALE(X) X(sws_freeContext) X(sws_getCachedContext) X(sws_getContext) X(sws_scale)
 
 // The functions, once loaded.
@@ -49,7 +53,9 @@ struct FfmpegApi {
 const FfmpegApi* LoadFfmpeg(std::string* error = nullptr);
 
 // The loaded functions; only after LoadFfmpeg() succeeded.
-inline const FfmpegApi& Ffmpeg() { return *LoadFfmpeg(); }
+inline const FfmpegApi& Ffmpeg() {
+  return *LoadFfmpeg();
+}
 
 // FFmpeg's text for one of its error codes (av_err2str is a C macro C++ cannot use);
 // only after LoadFfmpeg() succeeded.

@@ -126,7 +126,8 @@ VideoDecoder::~VideoDecoder() = default;
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::path& file) {
   std::string missing;
-  if (!LoadFfmpeg(&missing)) return Error{"Video " + file.string() + ": cannot be played (" + missing + ")", {}};
+  if (!LoadFfmpeg(&missing))
+    return Error{"Video " + file.string() + ": cannot be played (" + missing + ")", {}};
   static std::once_flag quiet;
   // Failures reach the player's error event with their reason; FFmpeg's own lines would
   // only repeat them on stderr.
@@ -228,8 +229,8 @@ void VideoDecoder::ConvertCurrent(std::uint8_t* rgba) {
   const AVFrame* f = d.current;
   const int w = info_.width, h = info_.height;
   // A stream may change its size midway: its frames are scaled to the size it opened with.
-  d.scaler = Ffmpeg().sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
-                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
+  d.scaler = Ffmpeg().sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), w, h,
+                                           AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!f->data[0] || !d.scaler) return;
   std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};

@@ -49,11 +49,14 @@ struct VideoWriter::Impl {
 VideoWriter::VideoWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 VideoWriter::~VideoWriter() = default;
 
-bool VideoWriter::HasH264() { return LoadFfmpeg() && Ffmpeg().avcodec_find_encoder_by_name("libx264") != nullptr; }
+bool VideoWriter::HasH264() {
+  return LoadFfmpeg() && Ffmpeg().avcodec_find_encoder_by_name("libx264") != nullptr;
+}
 
 Result<std::unique_ptr<VideoWriter>> VideoWriter::Create(const std::filesystem::path& file, VideoWriterDef def) {
   std::string missing;
-  if (!LoadFfmpeg(&missing)) return Error{"Video " + file.string() + ": cannot be written (" + missing + ")", {}};
+  if (!LoadFfmpeg(&missing))
+    return Error{"Video " + file.string() + ": cannot be written (" + missing + ")", {}};
   auto impl = std::make_unique<Impl>();
   Impl& w = *impl;
   w.file = file.string();
@@ -65,7 +68,8 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Create(const std::filesystem::
   int r = Ffmpeg().avformat_alloc_output_context2(&w.format, nullptr, nullptr, w.file.c_str());
   if (r < 0 || !w.format) return w.Fail("has no container this FFmpeg can write", r);
 
-  const AVCodec* encoder = def.codec == VideoCodec::H264 ? Ffmpeg().avcodec_find_encoder_by_name("libx264") : nullptr;
+  const AVCodec* encoder =
+      def.codec == VideoCodec::H264 ? Ffmpeg().avcodec_find_encoder_by_name("libx264") : nullptr;
   VideoCodec codec = VideoCodec::H264;
   if (!encoder) {
     encoder = Ffmpeg().avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -103,8 +107,8 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Create(const std::filesystem::
   w.frame->height = def.height;
   r = Ffmpeg().av_frame_get_buffer(w.frame, 0);
   if (r < 0) return w.Fail("could not be set up", r);
-  w.scaler = Ffmpeg().sws_getContext(def.width, def.height, AV_PIX_FMT_RGBA, def.width, def.height, AV_PIX_FMT_YUV420P,
-                            SWS_BILINEAR, nullptr, nullptr, nullptr);
+  w.scaler = Ffmpeg().sws_getContext(def.width, def.height, AV_PIX_FMT_RGBA, def.width, def.height,
+                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!w.scaler) return w.Fail("could not be set up", AVERROR(EINVAL));
 
   const std::string address = "file:" + w.file;

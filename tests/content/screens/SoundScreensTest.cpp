@@ -179,13 +179,14 @@ TEST_F(SoundScreensTest, SettingsScreenFitsLandscapeAndPortraitScreens) {
 TEST_F(SoundScreensTest, EverySynthesizedSoundIsMadeAsPromised) {
   content::RegisterAll();
   const content::screens::SoundClips& c = content::screens::Clips();
-  std::vector<engine::AudioClipPtr> clips = {c.splash,    c.menuMusic,   c.levelMusic,  c.levelComplete,
+  std::vector<engine::AudioClipPtr> clips = {c.splash,      c.menuMusic, c.levelMusic,  c.levelComplete,
                                              c.levelFailed, c.countDown, c.buttonPress, c.purchase};
-  for (std::string_view path : {content::gameplay::kHullHitSoundPath, content::gameplay::kSplashSoundPath,
-                                content::gameplay::kRicochetSoundPath, content::gameplay::kBoatDestroyedSoundPath,
-                                content::gameplay::kEngineHumSoundPath, content::gameplay::kSeaSoundPath,
-                                content::gameplay::kShotSoundPath, content::gameplay::kDeathSoundPath,
-                                content::enemies::kEnemyShotSoundPath, content::enemies::kEnemyDeathSoundPath})
+  for (std::string_view path :
+       {content::gameplay::kHullHitSoundPath, content::gameplay::kSplashSoundPath,
+        content::gameplay::kRicochetSoundPath, content::gameplay::kBoatDestroyedSoundPath,
+        content::gameplay::kEngineHumSoundPath, content::gameplay::kSeaSoundPath,
+        content::gameplay::kShotSoundPath, content::gameplay::kDeathSoundPath,
+        content::enemies::kEnemyShotSoundPath, content::enemies::kEnemyDeathSoundPath})
     clips.push_back(engine::AudioClip::Load(path));
   for (const engine::AudioClipPtr& clip : clips) {
     ASSERT_TRUE(clip);

@@ -411,8 +411,7 @@ TEST(AudioClipDeferred, HasItsShapeAtOnceAndTheMadeSamplesOnceReadMadeOnlyOnce) 
   // Readers on several threads at once all get the same samples, made once.
   std::vector<std::thread> readers;
   std::atomic<int> matching{0};
-  for (int i = 0; i < 4; ++i)
-    readers.emplace_back([&] { matching += clip->data() == ramp ? 1 : 0; });
+  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { matching += clip->data() == ramp ? 1 : 0; });
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(matching, 4);
   EXPECT_EQ(made, 1);
@@ -443,8 +442,10 @@ TEST(AudioClipDeferred, AClipMadeOtherThanPromisedStaysSilentAndSaysWhy) {
       {"nothing made", [] { return AudioClipPtr(); }, "could not be made"},
       {"too short", [] { return AudioClip::FromSamples("x", 8000, 1, std::vector<float>(9, 0.5f)); },
        "made as 9 frames of 1 channels at 8000 Hz instead of 10 of 1 at 8000 Hz"},
-      {"another rate", [] { return AudioClip::FromSamples("x", 4000, 1, std::vector<float>(10, 0.5f)); }, "4000 Hz"},
-      {"stereo", [] { return AudioClip::FromSamples("x", 8000, 2, std::vector<float>(20, 0.5f)); }, "of 2 channels"},
+      {"another rate", [] { return AudioClip::FromSamples("x", 4000, 1, std::vector<float>(10, 0.5f)); },
+       "4000 Hz"},
+      {"stereo", [] { return AudioClip::FromSamples("x", 8000, 2, std::vector<float>(20, 0.5f)); },
+       "of 2 channels"},
       // What making it logs is kept with the clip, not written from the making thread.
       {"refused with a log line",
        [] {

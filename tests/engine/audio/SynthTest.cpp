@@ -163,10 +163,11 @@ TEST(Synth, DefinitionsThatCannotRenderAreRefused) {
 // The lengths worked out ahead are the lengths the clips are made with, and a clip made
 // later on the background thread has the same samples as one made at once.
 TEST(Synth, LengthsWorkedOutAheadMatchTheClipsAndLaterClipsAreTheSame) {
-  const Synth::MusicDef tail{.bpm = 133,
-                             .tracks = {{.notes = Synth::ParseNotes("C4:0.7 E4:1.3 R:0.25"), .envelope = {.release = 0.9f}},
-                                        {.notes = Synth::ParseNotes("C2:3"), .envelope = {.release = 0.02f}}},
-                             .sampleRate = 22050};
+  const Synth::MusicDef tail{
+      .bpm = 133,
+      .tracks = {{.notes = Synth::ParseNotes("C4:0.7 E4:1.3 R:0.25"), .envelope = {.release = 0.9f}},
+                 {.notes = Synth::ParseNotes("C2:3"), .envelope = {.release = 0.02f}}},
+      .sampleRate = 22050};
   const Synth::MusicDef plain{.bpm = 96, .tracks = {{.notes = Synth::ParseNotes("G4:0.5 A4:0.5 B4:2.5")}}};
   struct Case {
     const char* what;
@@ -176,19 +177,24 @@ TEST(Synth, LengthsWorkedOutAheadMatchTheClipsAndLaterClipsAreTheSame) {
   const Case cases[] = {
       {"tone", Synth::EffectFrames(0.173f), Synth::Tone("t", {.seconds = 0.173f}),
        Synth::Later(&Synth::Tone, "t", Synth::ToneDef{.seconds = 0.173f})},
-      {"noise at 22050 Hz", Synth::EffectFrames(0.31f, 22050), Synth::NoiseBurst("n", {.seconds = 0.31f, .sampleRate = 22050}),
+      {"noise at 22050 Hz", Synth::EffectFrames(0.31f, 22050),
+       Synth::NoiseBurst("n", {.seconds = 0.31f, .sampleRate = 22050}),
        Synth::Later(&Synth::NoiseBurst, "n", Synth::NoiseBurstDef{.seconds = 0.31f, .sampleRate = 22050})},
       {"gunshot", Synth::EffectFrames(0.45f), Synth::Gunshot("g", {.seconds = 0.45f, .seed = 4}),
        Synth::Later(&Synth::Gunshot, "g", Synth::GunshotDef{.seconds = 0.45f, .seed = 4})},
-      {"splash", Synth::EffectFrames(0.9f), Synth::Splash("s"), Synth::Later(&Synth::Splash, "s", Synth::SplashDef{})},
-      {"click", Synth::EffectFrames(0.04f), Synth::Click("c"), Synth::Later(&Synth::Click, "c", Synth::ClickDef{})},
-      {"impact", Synth::EffectFrames(0.35f), Synth::Impact("i"), Synth::Later(&Synth::Impact, "i", Synth::ImpactDef{})},
+      {"splash", Synth::EffectFrames(0.9f), Synth::Splash("s"),
+       Synth::Later(&Synth::Splash, "s", Synth::SplashDef{})},
+      {"click", Synth::EffectFrames(0.04f), Synth::Click("c"),
+       Synth::Later(&Synth::Click, "c", Synth::ClickDef{})},
+      {"impact", Synth::EffectFrames(0.35f), Synth::Impact("i"),
+       Synth::Later(&Synth::Impact, "i", Synth::ImpactDef{})},
       {"ricochet", Synth::EffectFrames(0.5f), Synth::Ricochet("r"),
        Synth::Later(&Synth::Ricochet, "r", Synth::RicochetDef{})},
       {"hum", Synth::EffectFrames(2), Synth::Hum("h"), Synth::Later(&Synth::Hum, "h", Synth::HumDef{})},
       {"surf", Synth::EffectFrames(6), Synth::Surf("f"), Synth::Later(&Synth::Surf, "f", Synth::SurfDef{})},
       {"loop with a long tail", Synth::MusicLoopFrames(tail), Synth::MusicLoop("l", tail), nullptr},
-      {"melody with a long tail", Synth::MelodyFrames(tail), Synth::Melody("m", tail), Synth::LaterMelody("m", tail)},
+      {"melody with a long tail", Synth::MelodyFrames(tail), Synth::Melody("m", tail),
+       Synth::LaterMelody("m", tail)},
       {"plain loop", Synth::MusicLoopFrames(plain), Synth::MusicLoop("l", plain), nullptr},
       {"plain melody", Synth::MelodyFrames(plain), Synth::Melody("m", plain), Synth::LaterMelody("m", plain)},
   };
