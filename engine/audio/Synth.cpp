@@ -65,35 +65,82 @@ double PolyBlep(double t, double dt) {
   return 0;
 }
 
-double Oscillator(Waveform w, double phase, double dt) {
-  switch (w) {
-    case Waveform::Sine: return std::sin(kTwoPi * phase);
-    case Waveform::Triangle: return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
-    case Waveform::Square: {
-      double v = phase < 0.5 ? 1.0 : -1.0;
-      return v + PolyBlep(phase, dt) - PolyBlep(std::fmod(phase + 0.5, 1.0), dt);
-    }
-    case Waveform::Saw: return 2 * phase - 1 - PolyBlep(phase, dt);
+// One sample of a waveform at phase [0, 1) advancing by dt a sample.
+template <Waveform W>
+double Wave(double phase, double dt) {
+  if constexpr (W == Waveform::Sine) {
+    return std::sin(kTwoPi * phase);
+  } else if constexpr (W == Waveform::Triangle) {
+    return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
+  } else if constexpr (W == Waveform::Square) {
+    double v = phase < 0.5 ? 1.0 : -1.0;
+    double half = phase + 0.5;
+    if (half >= 1) half -= 1;
+    return v + PolyBlep(phase, dt) - PolyBlep(half, dt);
+  } else {
+    return 2 * phase - 1 - PolyBlep(phase, dt);
   }
-  return 0;
 }
 
-// Level of an ADSR envelope `t` seconds after the note started, released at `hold`.
-double EnvelopeLevel(const Envelope& e, double t, double hold) {
-  const double a = std::max(kMinAttack, e.attack);
-  const double d = std::max(0.0f, e.decay);
-  const double s = std::clamp(e.sustain, 0.0f, 1.0f);
-  const double r = std::max(kMinRelease, e.release);
-  auto held = [&](double x) {
-    if (x < a) return x / a;
-    if (x < a + d) return 1 - (1 - s) * (x - a) / d;
-    return s;
-  };
-  if (t < 0) return 0;
-  if (t < hold) return held(t);
-  const double x = (t - hold) / r;
-  if (x >= 1) return 0;
-  return held(hold) * (1 - x) * (1 - x);
+// The next phase: phase + dt wrapped into [0, 1). Exact for dt < 1 (as std::fmod is).
+double Advance(double phase, double dt) {
+  phase += dt;
+  return phase >= 1 ? phase - 1 : phase;
+}
+
+// An ADSR envelope released `hold` seconds after the note started, its limits worked
+// out once: Level(t) is the level t seconds after the start.
+class NoteEnvelope {
+ public:
+  NoteEnvelope(const Envelope& e, double hold)
+      : a_(std::max(kMinAttack, e.attack)),
+        d_(std::max(0.0f, e.decay)),
+        s_(std::clamp(e.sustain, 0.0f, 1.0f)),
+        r_(std::max(kMinRelease, e.release)),
+        hold_(hold),
+        atHold_(Held(hold)) {}
+
+  double Level(double t) const {
+    if (t < 0) return 0;
+    if (t < hold_) return Held(t);
+    const double x = (t - hold_) / r_;
+    if (x >= 1) return 0;
+    return atHold_ * (1 - x) * (1 - x);
+  }
+
+ private:
+  double Held(double x) const {
+    if (x < a_) return x / a_;
+    if (x < a_ + d_) return 1 - (1 - s_) * (x - a_) / d_;
+    return s_;
+  }
+  double a_, d_, s_, r_, hold_, atHold_;
+};
+
+// Writes (or, with Add, adds) `count` samples of a note from phase 0 into `out`, scaled
+// by its envelope and `gain`; the sample k is at k / rate seconds.
+template <Waveform W, bool Add>
+void RenderNote(float* out, std::size_t count, double dt, const NoteEnvelope& envelope, double gain, int rate) {
+  double phase = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const float v = float(Wave<W>(phase, dt) * envelope.Level(double(k) / rate) * gain);
+    if constexpr (Add)
+      out[k] += v;
+    else
+      out[k] = v;
+    phase = Advance(phase, dt);
+  }
+}
+
+template <bool Add>
+void RenderNote(Waveform w, float* out, std::size_t count, double dt, const NoteEnvelope& envelope, double gain,
+                int rate) {
+  switch (w) {
+    case Waveform::Sine: return RenderNote<Waveform::Sine, Add>(out, count, dt, envelope, gain, rate);
+    case Waveform::Triangle: return RenderNote<Waveform::Triangle, Add>(out, count, dt, envelope, gain, rate);
+    case Waveform::Square: return RenderNote<Waveform::Square, Add>(out, count, dt, envelope, gain, rate);
+    case Waveform::Saw: return RenderNote<Waveform::Saw, Add>(out, count, dt, envelope, gain, rate);
+  }
 }
 
 bool CheckCommon(const std::string& name, float seconds, float maxSeconds, int rate) {
@@ -144,12 +191,7 @@ AudioClipPtr Tone(std::string name, const ToneDef& def) {
   const double dt = def.frequency / rate;
   const double release = std::max(kMinRelease, def.envelope.release);
   const double hold = std::max(0.0, def.seconds - release);
-  double phase = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const double t = double(i) / rate;
-    s[i] = float(Oscillator(def.waveform, phase, dt) * EnvelopeLevel(def.envelope, t, hold));
-    phase = std::fmod(phase + dt, 1.0);
-  }
+  RenderNote<false>(def.waveform, s.data(), s.size(), dt, NoteEnvelope(def.envelope, hold), 1.0, rate);
   Finish(s, def.volume, rate, true);
   return Make(std::move(name), rate, std::move(s));
 }
@@ -405,14 +447,9 @@ void RenderTracks(const MusicDef& def, std::vector<float>& s) {
         const std::size_t first = std::size_t(std::llround(start * rate));
         const std::size_t count = std::size_t(std::ceil(ring * rate));
         const double velocity = std::clamp(note.velocity, 0.0f, 1.0f);
-        if (f < rate / 2.0) {
-          double phase = 0;
-          for (std::size_t k = 0; k < count && first + k < buf.size(); ++k) {
-            buf[first + k] += float(Oscillator(track.waveform, phase, dt) *
-                                    EnvelopeLevel(track.envelope, double(k) / rate, hold) * velocity);
-            phase = std::fmod(phase + dt, 1.0);
-          }
-        }
+        if (f < rate / 2.0 && first < buf.size())
+          RenderNote<true>(track.waveform, buf.data() + first, std::min(count, buf.size() - first), dt,
+                           NoteEnvelope(track.envelope, hold), velocity, rate);
       }
       start += length;
     }

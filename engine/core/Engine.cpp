@@ -138,13 +138,26 @@ void Engine::ForEachSystem(F&& f) {
 template <class F>
 void Engine::ForEachLive(std::uint8_t hook, F&& f) {
   // Components added during the walk wait for the next one; none is removed during it.
-  // A component that does not override the hook has marked itself and is passed over.
+  // A component that does not override the hook has marked itself and is passed over;
+  // after the walk it leaves the hook's list, which only this walk reads.
   WalkScope walk(*this);
-  const size_t n = components_.size();
+  const int slot = hook == Component::kPhysicsStepHook ? 0
+                   : hook == Component::kUpdateHook    ? 1
+                   : hook == Component::kLateUpdateHook ? 2
+                                                        : -1;  // not a per-frame hook: every component
+  std::vector<Component*>& list = slot >= 0 ? hookComponents_[size_t(slot)] : components_;
+  bool unused = false;
+  const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c->live_ && c->started_ && !(c->unusedHooks_ & hook)) f(c);
+    Component* c = list[i];
+    if (c->unusedHooks_ & hook) {
+      unused = true;
+    } else if (c->live_ && c->started_) {
+      f(c);
+      unused |= (c->unusedHooks_ & hook) != 0;
+    }
   }
+  if (unused && slot >= 0) std::erase_if(list, [hook](const Component* c) { return (c->unusedHooks_ & hook) != 0; });
 }
 
 void Engine::RunFrame() {
@@ -258,6 +271,7 @@ int Engine::ObjectCount() const {
 
 void Engine::OnComponentAdded(Component* c) {
   components_.push_back(c);
+  for (std::vector<Component*>& list : hookComponents_) list.push_back(c);
   if (buildDepth_ > 0)
     pendingCreate_.push_back(c);
   else
@@ -385,6 +399,7 @@ void Engine::ReleaseDestroyed() {
   needsRelease_ = false;
   auto dead = [](const Component* c) { return !c->IsAlive(); };
   std::erase_if(components_, dead);
+  for (std::vector<Component*>& list : hookComponents_) std::erase_if(list, dead);
   std::erase_if(pendingCreate_, dead);
   for (auto& o : objects_)
     if (o->IsAlive()) std::erase_if(o->components_, [](const auto& c) { return !c->IsAlive(); });

@@ -255,7 +255,10 @@ class Engine {
   EngineDef def_;
   std::filesystem::path dataFolder_;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> components_;  // creation order; the driver walks this
+  std::vector<Component*> components_;  // creation order
+  // For each per-frame hook (OnPhysicsStep, OnUpdate, OnLateUpdate), the components in
+  // creation order less those found not to override it: the driver walks these.
+  std::array<std::vector<Component*>, 3> hookComponents_;
   std::vector<Component*> pendingCreate_;
   ScratchLists<Component*> createdLists_;  // EndBuild's walk of pendingCreate_
   ScratchLists<GameObject*> subtreeLists_;
