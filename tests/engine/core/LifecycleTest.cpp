@@ -97,6 +97,17 @@ TEST(Lifecycle, EachPerFrameHookReachesTheComponentsThatUseItInCreationOrder) {
     EXPECT_EQ(calls, frame) << "frame " << i;
     calls.clear();
   }
+  // Passed-over components leave no gap: one added later comes after the others, one
+  // destroyed leaves, and a hook it did not use still reaches the rest.
+  GameObject* c = GameObject::Create("C");
+  c->AddComponent<Recorder>(&calls, "later");
+  c->AddComponent<NoFrameHooks>();
+  engine::Destroy(o->GetComponent<OnlyUpdate>());
+  h.Step(2);
+  calls.clear();
+  h.Step();
+  EXPECT_EQ(calls, (Calls{"physics.OnPhysicsStep", "all.OnPhysicsStep", "later.OnPhysicsStep", "all.OnUpdate",
+                          "later.OnUpdate", "late.OnLateUpdate", "all.OnLateUpdate", "later.OnLateUpdate"}));
 }
 
 TEST(Lifecycle, DisableAndReEnable) {
