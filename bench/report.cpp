@@ -38,7 +38,25 @@ std::string ReadFile(const fs::path& path) {
 
 // [SECTION] Figures
 
-// Every benchmark of the run by name ("BM_LevelFightFrame/level:10"), from all the files.
+// A benchmark's name without the run's settings: "BM_X/level:10/min_time:3.000" and
+// "BM_Y/iterations:1/repeats:25/manual_time" are "BM_X/level:10" and "BM_Y".
+std::string BaseName(const std::string& name) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    const bool setting = part.rfind("min_time:", 0) == 0 || part.rfind("iterations:", 0) == 0 ||
+                         part.rfind("repeats:", 0) == 0 || part == "real_time" || part == "manual_time";
+    if (!setting) out += (out.empty() ? "" : "/") + part;
+    start = end + 1;
+  }
+  return out;
+}
+
+// Every benchmark of the run by its base name ("BM_LevelFightFrame/level:10"), from all
+// the files.
 std::map<std::string, json> LoadBenchmarks(const fs::path& dir) {
   std::map<std::string, json> out;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -49,9 +67,9 @@ std::map<std::string, json> LoadBenchmarks(const fs::path& dir) {
       if (b.value("error_occurred", false)) continue;
       // A benchmark run as repetitions stands for its median.
       if (b.value("run_type", "") == "iteration")
-        out[b.value("name", "")] = b;
+        out[BaseName(b.value("name", ""))] = b;
       else if (b.value("aggregate_name", "") == "median")
-        out[b.value("run_name", "")] = b;
+        out[BaseName(b.value("run_name", ""))] = b;
     }
   }
   return out;
@@ -261,7 +279,7 @@ struct Row {
   bool met = true;
 };
 
-std::string Cell(const Row& r) { return r.value ? Figure(*r.value) + " " + r.unit : "not measured"; }
+std::string Cell(const Row& r) { return r.value ? Figure(*r.value) + " " + r.unit : "not measured yet"; }
 
 }  // namespace
 
@@ -345,9 +363,12 @@ int main(int argc, char** argv) {
         "headless speed is the game seconds per wall second of `boatgame --headless --autoplay --level 10\n"
         "--seed 7 --seconds 600 --stats` (frames of 1/60 s, the fights of level 10 on with their result\n"
         "screens); the peak memory is that of `boatgame --headless --autoplay --seed 7 --seconds 600 --stats`.\n"
-        "The window figures (bench_window) are 600 unpaced frames after 120 of warm-up, under Xvfb with\n"
-        "Mesa's llvmpipe; the GL driver's share is the time in the device's calls and the buffer swap.\n";
+        "The window figures (bench_window) are 600 unpaced frames after 120 of warm-up, drawn through SDL's\n"
+        "offscreen driver (EGL, Mesa's llvmpipe); the GL driver's share is the time in the device's calls\n"
+        "and the buffer swap, the engine's the rest of the frame.\n";
   if (!Field(runs, "BM_HouseAdStartUp", "real_time")) md << "The house-ad rows are not measured yet.\n";
+  md << "What each benchmark measures, the profiles behind the figures and what was changed for them:\n"
+        "bench/README.md.\n";
   md << "\n## Frame cost against enemy units\n\n";
   if (plotted) md << "![Headless frame cost against enemy units](" << plot.filename().string() << ")\n\n";
   md << "| Units |";
