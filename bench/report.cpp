@@ -336,6 +336,10 @@ int main(int argc, char** argv) {
   add("House-ad start-up, every creative fresh in the cache (loopback backend)",
       Field(runs, "BM_HouseAdStartUp", "real_time", "ms"), "ms");
   add("Frame of a house-ad video", Field(runs, "BM_HouseAdVideoFrame", "real_time"), "µs");
+  add("Video player alone, 720p played in real time: longest main-thread frame",
+      Field(runs, "BM_Play720pInRealTime", "frame_ms_max"), "ms");
+  add("Video player alone, 720p played in real time: share of a core (decoder thread included)",
+      Field(runs, "BM_Play720pInRealTime", "cpu_share"), "");
 
   std::vector<std::pair<double, double>> points;
   for (int n : {11, 25, 50, 100}) {
@@ -366,7 +370,10 @@ int main(int argc, char** argv) {
         "The window figures (bench_window) are 600 unpaced frames after 120 of warm-up, drawn through SDL's\n"
         "offscreen driver (EGL, Mesa's llvmpipe); the GL driver's share is the time in the device's calls\n"
         "and the buffer swap, the engine's the rest of the frame.\n";
-  if (!Field(runs, "BM_HouseAdStartUp", "real_time")) md << "The house-ad rows are not measured yet.\n";
+  if (!Field(runs, "BM_HouseAdStartUp", "real_time"))
+    md << "The house-ad rows are not measured yet: the house-ad engine is not in the game yet, so neither\n"
+          "the autoplay's peak memory nor any frame above includes house ads or their videos (the video\n"
+          "player's own figures are bench_video's).\n";
   md << "What each benchmark measures, the profiles behind the figures and what was changed for them:\n"
         "bench/README.md.\n";
   md << "\n## Frame cost against enemy units\n\n";
