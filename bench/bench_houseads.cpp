@@ -1,17 +1,25 @@
 // The house-ad engine: reading and importing the start-up replies of a catalogue of 1,000
-// promoted projects with 10 creatives each, and one request of each format when every file
-// is fresh in the cache (what the game does after each show).
+// promoted projects with 10 creatives each, one request of each format when every file
+// is fresh in the cache (what the game does after each show), and the whole start-up
+// against a backend on 127.0.0.1 (cpp-httplib, an ephemeral port) with every creative
+// fresh in the cache: from Initialize to all seven formats ready.
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/headless/Harness.h"
 #include "game/core/GameManager.h"
+#include "game/core/LMRSettings.h"
+#include "game/core/QNSettings.h"
+#include "game/core/SharedUtils.h"
 #include "game/houseads/VantorAds.h"
 
 namespace {
@@ -23,7 +31,7 @@ struct Replies {
   std::string catalogue;
   std::string creatives;
 };
-Replies MakeReplies() {
+Replies MakeReplies(int projects = kProjects) {
   nlohmann::json ids = nlohmann::json::array(), promo = nlohmann::json::array(), data = nlohmann::json::array();
   auto entry = [&](int project, AdTypes type, const std::string& file) {
     data.push_back({{"Name", "App " + std::to_string(project)},
@@ -32,7 +40,7 @@ Replies MakeReplies() {
                     {"FileLink", std::to_string(project) + "/" + file},
                     {"DownloadLink", "https://store.example/app" + std::to_string(project)}});
   };
-  for (int p = 1; p <= kProjects; ++p) {
+  for (int p = 1; p <= projects; ++p) {
     ids.push_back({{"Id", p}});
     promo.push_back({{"Project", p}, {"PromoMessage", "Play app " + std::to_string(p) + " now!"}});
     promo.push_back({{"Project", p}, {"PromoMessage", "The best of " + std::to_string(p)}});
@@ -48,6 +56,21 @@ Replies MakeReplies() {
 VantorAds* NewEngine() {
   engine::GameObject* quillon = engine::GameObject::Create("Quillon");
   return quillon->AddComponent<VantorAds>();
+}
+
+// Every creative of the imported catalogue written into the cache now: all fresh.
+void WriteEveryCreative(const VantorAds& ads) {
+  for (const AdData& project : ads.adData) {
+    std::vector<std::string> links = project.interstitialFileLink;
+    links.insert(links.end(), project.videoFileLink.begin(), project.videoFileLink.end());
+    links.insert(links.end(), project.interstitialVideoLink.begin(), project.interstitialVideoLink.end());
+    links.push_back(*project.iconFileLink);
+    for (const std::string& link : links) {
+      const std::filesystem::path path = VantorAds::CacheRoot() / link;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path) << "creative";
+    }
+  }
 }
 
 // Both replies read, the records and lists built and shuffled, as the start-up does.
@@ -118,17 +141,7 @@ void BM_RequestWithEveryFileFresh(benchmark::State& state) {
   const Replies replies = MakeReplies();
   VantorAds* ads = NewEngine();
   if (!Import(*ads, replies)) state.SkipWithError("the replies did not read");
-  for (const AdData& project : ads->adData) {
-    std::vector<std::string> links = project.interstitialFileLink;
-    links.insert(links.end(), project.videoFileLink.begin(), project.videoFileLink.end());
-    links.insert(links.end(), project.interstitialVideoLink.begin(), project.interstitialVideoLink.end());
-    links.push_back(*project.iconFileLink);
-    for (const std::string& link : links) {
-      const std::filesystem::path path = VantorAds::CacheRoot() / link;
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path) << "creative";
-    }
-  }
+  WriteEveryCreative(*ads);
   const auto type = static_cast<AdTypes>(state.range(0));
   void (VantorAds::*request)() = nullptr;
   bool VantorAds::*ready = nullptr;
@@ -164,6 +177,78 @@ BENCHMARK(BM_RequestWithEveryFileFresh)
     ->Arg(int(AdTypes::NATIVE))
     ->Arg(int(AdTypes::NATIVEVIDEO))
     ->Unit(benchmark::kMicrosecond);
+
+bool EveryFormatReady(const VantorAds& ads) {
+  return ads.isIconAdReady && ads.isBannerAdReady && ads.isInterstitialAdReady && ads.isInterstitialVideoAdReady &&
+         ads.isVideoAdReady && ads.isNativeAdReady && ads.isNativeVideoAdReady;
+}
+
+// The start-up as the game runs it: the catalogue and creative-list posts answered by a
+// backend on the loopback interface, the import, the clean-up of the cache folder and a
+// request of each of the seven formats, every file of which is fresh in the cache, until
+// all seven are ready. Frames run on the virtual clock, so the figure is the replies'
+// round trips and the engine's own work.
+void BM_HouseAdStartUp(benchmark::State& state) {
+  engine::Log::SetEchoToStderr(false);
+  ResetFrameworkState();
+  const int projects = int(state.range(0));
+  const Replies replies = MakeReplies(projects);
+  httplib::Server backend;
+  backend.Post("/vantorads/scripts/fetchcpproject.php", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(replies.catalogue, "text/plain");
+  });
+  backend.Post("/vantorads/scripts/fetchcpadurl.php", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(replies.creatives, "text/plain");
+  });
+  // Nothing is downloaded when every file is fresh: a download is a fault of the set-up.
+  int downloads = 0;
+  backend.Get(R"(/vantorads/ads/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    ++downloads;
+    res.status = 404;
+  });
+  const int port = backend.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { backend.listen_after_bind(); });
+  while (!backend.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    engine::Harness harness;
+    SharedUtils::ProjectID = 42;
+    SharedUtils::Signature = "bench-signature";
+    LMRSettings::Instance().BackendURL = "http://127.0.0.1:" + std::to_string(port);
+    QNSettings& q = QNSettings::Instance();
+    q.enableIconAd = q.enableBannerAd = q.enableInterstitialAd = q.enableIntersitialVideoAd = q.enableVideoAd =
+        q.enableNativeAd = q.enableNativeVideoAd = true;
+    {
+      VantorAds* ads = NewEngine();
+      if (!Import(*ads, replies)) state.SkipWithError("the replies did not read");
+      WriteEveryCreative(*ads);
+      engine::DestroyImmediate(ads->gameObject());
+    }
+    for (auto _ : state) {
+      state.PauseTiming();
+      VantorAds* ads = NewEngine();
+      state.ResumeTiming();
+      ads->Initialize();
+      const bool ready = harness.StepUntil([&] { return EveryFormatReady(*ads); }, 10'000'000);
+      state.PauseTiming();
+      if (!ready || ads->adData.size() != std::size_t(projects)) {
+        state.SkipWithError("the start-up did not make every format ready");
+        break;
+      }
+      VantorAds::OnAdsInitialized().Clear();
+      VantorAds::OnVideoAdReady().Clear();
+      engine::DestroyImmediate(ads->gameObject());
+      harness.Step();
+      state.ResumeTiming();
+    }
+    if (downloads) state.SkipWithError("a creative was downloaded although every file was fresh");
+    state.counters["reply_bytes"] = double(replies.catalogue.size() + replies.creatives.size());
+    state.SetLabel(std::to_string(projects) + " projects, 10 creatives each");
+  }
+  backend.stop();
+  serving.join();
+  ResetFrameworkState();
+}
+BENCHMARK(BM_HouseAdStartUp)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,14 +6,13 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <stdexcept>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "bench/MotionClip.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/headless/Harness.h"
@@ -23,7 +22,7 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kFrames = 90;  // 3 s
+constexpr int kWidth = bench::kClipWidth, kHeight = bench::kClipHeight;
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -31,34 +30,7 @@ double ProcessCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// A 3 s clip with motion everywhere, so that every frame costs the decoder something:
-// a gradient sliding across the picture and a bright bar crossing it.
-const std::filesystem::path& Clip() {
-  static const std::filesystem::path file = [] {
-    const std::filesystem::path dir = engine::MakeTempFolder("bench-video-");
-    const std::filesystem::path out = dir / "clip720.mp4";
-    auto writer = engine::VideoWriter::Create(
-        out, engine::VideoWriterDef{.width = kWidth, .height = kHeight, .framesPerSecond = kFps});
-    if (!writer) throw std::runtime_error(writer.error().message);
-    std::vector<std::uint8_t> rgba(std::size_t(kWidth) * kHeight * 4);
-    for (int f = 0; f < kFrames; ++f) {
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-          std::uint8_t* p = &rgba[(std::size_t(y) * kWidth + x) * 4];
-          const bool bar = std::abs(x - f * kWidth / kFrames) < 40;
-          p[0] = bar ? 250 : std::uint8_t((x + f * 8) & 0xff);
-          p[1] = bar ? 240 : std::uint8_t((y * 2 + f * 3) & 0xff);
-          p[2] = bar ? 60 : std::uint8_t(((x ^ y) + f) & 0xff);
-          p[3] = 255;
-        }
-      if (!(*writer)->WriteFrame(rgba.data(), kWidth * 4)) throw std::runtime_error("frame not encoded");
-    }
-    if (!(*writer)->Finish()) throw std::runtime_error("video not finished");
-    std::atexit([] { std::filesystem::remove_all(Clip().parent_path()); });
-    return out;
-  }();
-  return file;
-}
+const std::filesystem::path& Clip() { return bench::MotionClip(); }
 
 // Game frames at 60 a second of a looping 720p video played in real time: the engine
 // on the measured clock, each frame paced to its 1/60 s slot as a window would. The

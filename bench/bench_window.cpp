@@ -1,6 +1,6 @@
 // The game drawn in a 1280 x 720 window through the OpenGL device: a frame of the level-10
-// fight (11 units, the gunner's bullets in flight, the HUD) and of the main menu, unpaced,
-// after a warm-up. Each reports the frame's median, 99th percentile and worst, and splits
+// fight (11 units, the gunner's bullets in flight, the HUD), of the main menu and of a
+// house-ad video playing full-screen over the main menu, unpaced, after a warm-up. Each reports the frame's median, 99th percentile and worst, and splits
 // the median frame into the engine's time (components, physics, animation, UI layout and
 // building the draw lists) and the GL driver's (the device's calls, presenting and the
 // buffer swap, with the driver's wait for its rasteriser threads). Needs a display: run
@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "bench/GameFight.h"
+#include "bench/MotionClip.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Platform.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiBuild.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace {
 
@@ -136,6 +139,33 @@ void BM_MainMenuInAWindow(benchmark::State& state) {
   if (h) MeasureInAWindow(state, *h);
 }
 BENCHMARK(BM_MainMenuInAWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kMeasuredFrames);
+
+// A house-ad video as its full-screen view shows it: the benchmarks' 720p clip looping in
+// a VideoPlayer, on a raw image filling a canvas drawn over the settled main menu. The
+// engine runs on the virtual clock, so a frame whose picture the decoder thread has not
+// finished waits for it: the figure includes any decoding the thread did not hide.
+void BM_HouseAdVideoInAWindow(benchmark::State& state) {
+  if (!HasDisplay(state)) return;
+  std::unique_ptr<Harness> h = bench::MainMenu(state);
+  if (!h) return;
+  GameObject* canvas = ui::CreateCanvas("House Ad Canvas", 100);
+  RawImage* screen = ui::CreateRawImage(canvas->transform(), "Video", ui::RectDef::Fill(), nullptr);
+  auto* player = canvas->AddComponent<VideoPlayer>();
+  player->url = bench::MotionClip().string();
+  player->isLooping = true;
+  int loops = 0;
+  player->loopPointReached.Add({&loops, [&loops](VideoPlayer*) { ++loops; }});
+  player->Play();
+  if (!h->StepUntil([&] { return player->isPlaying(); }, 600) || !player->targetTexture) {
+    state.SkipWithError("the clip does not play");
+    return;
+  }
+  screen->texture = player->targetTexture;
+  MeasureInAWindow(state, *h);
+  // Seconds of the video played while measured: the frames did show it.
+  state.counters["video_s"] = loops * player->length() + player->time();
+}
+BENCHMARK(BM_HouseAdVideoInAWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kMeasuredFrames);
 
 }  // namespace
 

@@ -322,20 +322,24 @@ int main(int argc, char** argv) {
       Field(runs, "BM_ProcessStartUpToMainMenu", "real_time", "ms"), "ms", "< 100 ms", 100.0);
   add("Start-up to an interactive main menu, in process (engine built to menu)",
       Field(runs, "BM_StartUpToMainMenu", "real_time", "ms"), "ms");
-  add("Peak resident memory, ten minutes of headless autoplay from the splash",
-      autoplay.read ? std::optional(autoplay.peakMiB) : std::nullopt, "MiB", "< 64 MiB", 64.0);
-  for (const char* scene : {"LevelTenFight", "MainMenu"}) {
-    const std::string name = std::string("BM_") + scene + "InAWindow";
-    const std::string label = std::string(scene) == "MainMenu" ? "main menu" : "level-10 fight";
+  add("Peak resident memory, ten minutes of headless autoplay from the splash, backend unreachable",
+      autoplay.read ? std::optional(autoplay.peakMiB) : std::nullopt, "MiB");
+  add("Peak resident memory, ten minutes of the headless game with house ads and 30 s of a 720p house-ad video",
+      Field(runs, "BM_PeakMemoryOfTheHeadlessGame", "peak_rss_mib"), "MiB", "< 64 MiB", 64.0);
+  add("… the same run's peak before the video started (house ads ready)",
+      Field(runs, "BM_PeakMemoryOfTheHeadlessGame", "peak_rss_before_video_mib"), "MiB");
+  const std::pair<const char*, const char*> scenes[] = {
+      {"LevelTenFight", "level-10 fight"}, {"MainMenu", "main menu"}, {"HouseAdVideo", "house-ad video over the menu"}};
+  for (auto [scene, labelText] : scenes) {
+    const std::string name = std::string("BM_") + scene + "InAWindow", label = labelText;
     add("Window 1280×720, " + label + ": median frame", Field(runs, name, "median_ms"), "ms");
     add("Window 1280×720, " + label + ": 99th percentile", Field(runs, name, "p99_ms"), "ms");
     add("Window 1280×720, " + label + ": worst after warm-up", Field(runs, name, "worst_ms"), "ms");
     add("Window 1280×720, " + label + ": engine's share of the median", Field(runs, name, "engine_median_ms"), "ms");
     add("Window 1280×720, " + label + ": GL driver's share of the median", Field(runs, name, "gl_median_ms"), "ms");
   }
-  add("House-ad start-up, every creative fresh in the cache (loopback backend)",
-      Field(runs, "BM_HouseAdStartUp", "real_time", "ms"), "ms");
-  add("Frame of a house-ad video", Field(runs, "BM_HouseAdVideoFrame", "real_time"), "µs");
+  add("House-ad start-up to all seven formats ready, 50 projects, every creative fresh in the cache (loopback backend)",
+      Field(runs, "BM_HouseAdStartUp/50", "real_time", "ms"), "ms");
   add("Video player alone, 720p played in real time: longest main-thread frame",
       Field(runs, "BM_Play720pInRealTime", "frame_ms_max"), "ms");
   add("Video player alone, 720p played in real time: share of a core (decoder thread included)",
@@ -370,10 +374,12 @@ int main(int argc, char** argv) {
         "The window figures (bench_window) are 600 unpaced frames after 120 of warm-up, drawn through SDL's\n"
         "offscreen driver (EGL, Mesa's llvmpipe); the GL driver's share is the time in the device's calls\n"
         "and the buffer swap, the engine's the rest of the frame.\n";
-  if (!Field(runs, "BM_HouseAdStartUp", "real_time"))
-    md << "The house-ad rows are not measured yet: the house-ad engine is not in the game yet, so neither\n"
-          "the autoplay's peak memory nor any frame above includes house ads or their videos (the video\n"
-          "player's own figures are bench_video's).\n";
+  md << "The memory goal is the whole headless game's with house ads and video (bench_memory: the game from\n"
+        "the splash played by the automatic player on the virtual clock against a loopback backend that answers\n"
+        "every service, the house-ad engine's start-up and downloads, and a 720p house-ad video from its cache\n"
+        "played full-screen for 30 s); the autoplay row above has no backend, so nothing past the start-up's\n"
+        "failed requests runs in it. The house-ad video in the window is the same kind of video on a raw image\n"
+        "filling a canvas over the main menu, as its full-screen view shows it.\n";
   md << "What each benchmark measures, the profiles behind the figures and what was changed for them:\n"
         "bench/README.md.\n";
   md << "\n## Frame cost against enemy units\n\n";

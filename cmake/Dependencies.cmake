@@ -13,7 +13,7 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 # Bullet through CMake's own FindBullet module: Debian's BulletConfig.cmake has relative paths.
 find_package(Bullet MODULE REQUIRED)
 # Debian ships cpp-httplib compiled; its pkg-config defines make the header match the library.
-# boatgame-backend serves on it, the tests' HTTP server too.
+# boatgame-backend serves on it, the tests' HTTP server and the house-ad benchmarks' too.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(BOATGAME_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -1,6 +1,8 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -47,6 +49,39 @@ void Index(GameObject* o) {
   std::vector<GameObject*>* list = TaggedList(o->tag());
   if (!list) list = &TagIndex().emplace_back(TaggedObjects{o->tag(), {}}).objects;
   list->insert(std::upper_bound(list->begin(), list->end(), o, ByCreation), o);
+}
+
+// The objects of each name, in creation order, so that finding an object by its name
+// walks the objects of that name only, not every object of the engine. Names are many
+// (each part of each copy), so they are hashed; looked up by string_view.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using NameIndexMap = std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>>;
+NameIndexMap& NameIndex() {
+  // Never destroyed, as the tag index.
+  static auto* index = new NameIndexMap();
+  return *index;
+}
+
+void IndexName(GameObject* o) {
+  std::vector<GameObject*>& list = NameIndex()[o->name()];
+  // Objects are mostly named as they are made, in creation order: at the end.
+  if (list.empty() || ByCreation(list.back(), o))
+    list.push_back(o);
+  else
+    list.insert(std::upper_bound(list.begin(), list.end(), o, ByCreation), o);
+}
+
+void UnindexName(GameObject* o) {
+  NameIndexMap& index = NameIndex();
+  auto found = index.find(std::string_view(o->name()));
+  if (found == index.end()) return;
+  std::vector<GameObject*>& list = found->second;
+  auto at = std::lower_bound(list.begin(), list.end(), o, ByCreation);
+  if (at != list.end() && *at == o) list.erase(at);
+  if (list.empty()) index.erase(found);
 }
 }  // namespace
 
@@ -243,9 +278,21 @@ void Component::StopAllRoutines() {
 // [SECTION] GameObject
 
 GameObject::GameObject(std::string name)
-    : name_(std::move(name)), engine_(Engine::HasCurrent() ? &Engine::Current() : nullptr) {}
+    : name_(std::move(name)), engine_(Engine::HasCurrent() ? &Engine::Current() : nullptr) {
+  IndexName(this);
+}
 
-GameObject::~GameObject() { Unindex(this); }
+GameObject::~GameObject() {
+  Unindex(this);
+  UnindexName(this);
+}
+
+void GameObject::SetName(std::string name) {
+  if (name == name_) return;
+  UnindexName(this);
+  name_ = std::move(name);
+  IndexName(this);
+}
 
 void GameObject::SetTag(std::string tag) {
   if (tag == tag_) return;
@@ -276,8 +323,14 @@ int GameObject::sceneHandle() const {
 }
 
 GameObject* GameObject::Find(std::string_view name) {
-  for (const auto& o : Engine::Current().Objects())
-    if (o->IsAlive() && !o->destroying_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+  // The first of that name in creation order that is alive and active, as a walk of the
+  // engine's objects (kept in creation order) would find it.
+  const Engine* engine = &Engine::Current();
+  const NameIndexMap& index = NameIndex();
+  auto found = index.find(name);
+  if (found == index.end()) return nullptr;
+  for (GameObject* o : found->second)
+    if (o->engine_ == engine && o->Findable()) return o;
   return nullptr;
 }
 

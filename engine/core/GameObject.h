@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -200,7 +202,7 @@ class GameObject final : public Object {
   ~GameObject() override;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -230,7 +232,7 @@ class GameObject final : public Object {
   T* GetComponent() const {
     for (const auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (T* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -238,7 +240,7 @@ class GameObject final : public Object {
     std::vector<T*> out;
     for (const auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (T* t = As<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T>
@@ -275,6 +277,15 @@ class GameObject final : public Object {
   friend class Engine;
   friend class Transform;
   explicit GameObject(std::string name);
+  // The component as a T, or null: a class nothing derives from is matched by its exact
+  // type (a type compare, where a cast would walk the class graph); others by a cast.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_final_v<T>)
+      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  }
   // A tagged object is found through the index of its tag; "Untagged" ones by a scan.
   bool Findable() const { return IsAlive() && !destroying_ && activeInHierarchy_; }
   void Attach(std::unique_ptr<Component> c);

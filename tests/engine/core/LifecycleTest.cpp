@@ -323,6 +323,36 @@ TEST(Lifecycle, FindByTagSeesOnlyTheCurrentEngine) {
   EXPECT_EQ(GameObject::FindWithTag("Target"), mine);
 }
 
+// Names are found through an index kept by construction, SetName and destruction; what it
+// returns must be what a walk over the current engine's objects in creation order gives.
+TEST(Lifecycle, FindByNameFollowsRenamingActivationDestructionAndTheCurrentEngine) {
+  auto first = std::make_unique<Harness>();
+  GameObject::Create("Boat");
+  Harness second;
+  EXPECT_EQ(GameObject::Find("Boat"), nullptr) << "another engine's object";
+  GameObject* a = GameObject::Create("A");
+  GameObject* b = GameObject::Create("Boat");
+  GameObject* c = GameObject::Create("C");
+  c->SetName("Boat");  // renamed to the name of an older object
+  EXPECT_EQ(GameObject::Find("Boat"), b);
+  a->SetName("Boat");  // renamed to it by an object older than both
+  EXPECT_EQ(GameObject::Find("Boat"), a) << "creation order, not naming order";
+  EXPECT_EQ(GameObject::Find("A"), nullptr) << "the old name is left";
+  a->SetActive(false);
+  EXPECT_EQ(GameObject::Find("Boat"), b);
+  b->SetName("Ship");
+  EXPECT_EQ(GameObject::Find("Boat"), c);
+  EXPECT_EQ(GameObject::Find("Ship"), b);
+  Destroy(c);
+  second.Step();
+  EXPECT_EQ(GameObject::Find("Boat"), nullptr) << "destroyed at the end of the frame";
+  a->SetActive(true);
+  EXPECT_EQ(GameObject::Find("Boat"), a);
+  first.reset();
+  EXPECT_EQ(GameObject::Find("Boat"), a) << "the older engine's object went with it";
+  EXPECT_EQ(GameObject::Find("Nobody"), nullptr);
+}
+
 TEST(Lifecycle, SystemAddedWhileSystemsRunJoinsAtTheNextHook) {
   struct Late : engine::EngineSystem {
     int frames = 0;

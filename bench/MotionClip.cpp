@@ -1,0 +1,44 @@
+#include "bench/MotionClip.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/headless/Harness.h"
+#include "engine/video/VideoWriter.h"
+
+namespace bench {
+
+void WriteMotionClip(const std::filesystem::path& out) {
+  auto writer = engine::VideoWriter::Create(
+      out, engine::VideoWriterDef{.width = kClipWidth, .height = kClipHeight, .framesPerSecond = kClipFps});
+  if (!writer) throw std::runtime_error(writer.error().message);
+  std::vector<std::uint8_t> rgba(std::size_t(kClipWidth) * kClipHeight * 4);
+  for (int f = 0; f < kClipFrames; ++f) {
+    for (int y = 0; y < kClipHeight; ++y)
+      for (int x = 0; x < kClipWidth; ++x) {
+        std::uint8_t* p = &rgba[(std::size_t(y) * kClipWidth + x) * 4];
+        const bool bar = std::abs(x - f * kClipWidth / kClipFrames) < 40;
+        p[0] = bar ? 250 : std::uint8_t((x + f * 8) & 0xff);
+        p[1] = bar ? 240 : std::uint8_t((y * 2 + f * 3) & 0xff);
+        p[2] = bar ? 60 : std::uint8_t(((x ^ y) + f) & 0xff);
+        p[3] = 255;
+      }
+    if (!(*writer)->WriteFrame(rgba.data(), kClipWidth * 4)) throw std::runtime_error("frame not encoded");
+  }
+  if (!(*writer)->Finish()) throw std::runtime_error("video not finished");
+}
+
+const std::filesystem::path& MotionClip() {
+  static const std::filesystem::path file = [] {
+    const std::filesystem::path dir = engine::MakeTempFolder("bench-video-");
+    const std::filesystem::path out = dir / "clip720.mp4";
+    WriteMotionClip(out);
+    std::atexit([] { std::filesystem::remove_all(MotionClip().parent_path()); });
+    return out;
+  }();
+  return file;
+}
+
+}  // namespace bench
