@@ -194,6 +194,9 @@ void BM_HouseAdStartUp(benchmark::State& state) {
   const int projects = int(state.range(0));
   const Replies replies = MakeReplies(projects);
   httplib::Server backend;
+  // As a production server answers: without Nagle's wait, which against the client's
+  // delayed acknowledgement holds every two-part reply back by some 40 ms on loopback.
+  backend.set_tcp_nodelay(true);
   backend.Post("/vantorads/scripts/fetchcpproject.php", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(replies.catalogue, "text/plain");
   });

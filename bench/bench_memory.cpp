@@ -109,6 +109,9 @@ VantorAds* HouseAds() {
   const std::string image(128 * 1024, '\x5a');  // an image creative's size; shows decode them, requests do not
   const std::string catalogue = Catalogue(), creatives = CreativeList();
   httplib::Server backend;
+  // As a production server answers: without Nagle's wait, which against the client's
+  // delayed acknowledgement holds every two-part reply back by some 40 ms on loopback.
+  backend.set_tcp_nodelay(true);
   backend.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   backend.Get("/getconfig/pubvendors", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"is_request_in_eea_or_unknown": false})", "application/json");

@@ -346,6 +346,9 @@ void Engine::DestroyNow(Component* c) {
   if (c->routineCount_ > 0) routines_.StopOwnedBy(c);
   if (c->created_) c->OnDestroy();
   c->MarkDestroyed();
+  // An object that stays keeps a dead entry in its component list until the release; one
+  // being destroyed goes whole.
+  if (GameObject* owner = c->gameObject_; owner && !owner->destroying_) releaseOwners_.push_back(owner);
   needsRelease_ = true;
 }
 
@@ -397,12 +400,17 @@ void Engine::ApplyDueDestructions() {
 void Engine::ReleaseDestroyed() {
   if (!needsRelease_ || walkDepth_ > 0) return;  // the frame's end releases them
   needsRelease_ = false;
-  auto dead = [](const Component* c) { return !c->IsAlive(); };
+  // A component is dead from the moment it is destroyed (its flag and its life token
+  // change together); the flag is read from the component itself.
+  auto dead = [](const Component* c) { return c->destroyed_; };
   std::erase_if(components_, dead);
   for (std::vector<Component*>& list : hookComponents_) std::erase_if(list, dead);
   std::erase_if(pendingCreate_, dead);
-  for (auto& o : objects_)
-    if (o->IsAlive()) std::erase_if(o->components_, [](const auto& c) { return !c->IsAlive(); });
+  // Only objects that lost a component and stay have dead entries to drop (the objects are
+  // freed below, so the pointers hold until then; one may be listed more than once).
+  for (GameObject* o : releaseOwners_)
+    if (o->IsAlive()) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+  releaseOwners_.clear();
   std::erase_if(objects_, [](const auto& o) { return !o->IsAlive(); });
 }
 

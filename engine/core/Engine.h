@@ -275,6 +275,7 @@ class Engine {
   int systemWalkDepth_ = 0;  // of which walks of the systems
   int activeSceneHandle_ = 0;
   bool needsRelease_ = false;
+  std::vector<GameObject*> releaseOwners_;  // objects that lost a component since the last release
   bool needsStart_ = false;
   double accumulator_ = 0;
   double lastRealTime_ = 0;
