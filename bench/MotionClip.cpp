@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "engine/headless/Harness.h"
@@ -31,14 +32,18 @@ void WriteMotionClip(const std::filesystem::path& out) {
 }
 
 const std::filesystem::path& MotionClip() {
-  static const std::filesystem::path file = [] {
-    const std::filesystem::path dir = engine::MakeTempFolder("bench-video-");
-    const std::filesystem::path out = dir / "clip720.mp4";
-    WriteMotionClip(out);
-    std::atexit([] { std::filesystem::remove_all(MotionClip().parent_path()); });
+  // Never destroyed: the clean-up at exit runs after the destructors of statics made
+  // later than it was registered, and must still read the path.
+  static const std::filesystem::path* file = [] {
+    auto* out = new std::filesystem::path(engine::MakeTempFolder("bench-video-") / "clip720.mp4");
+    WriteMotionClip(*out);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(MotionClip().parent_path(), ec);
+    });
     return out;
   }();
-  return file;
+  return *file;
 }
 
 }  // namespace bench

@@ -284,11 +284,17 @@ std::string Cell(const Row& r) { return r.value ? Figure(*r.value) + " " + r.uni
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: performance-report RESULTS_DIR REPORT.md PLOT.png\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: performance-report RESULTS_DIR REPORT.md PLOT.png [NOTES.md]\n");
     return 2;
   }
   const fs::path dir = argv[1], report = argv[2], plot = argv[3];
+  // Notes written by hand (what each miss was and what was done), appended as they are.
+  const std::string notes = argc == 5 ? ReadFile(argv[4]) : std::string();
+  if (argc == 5 && notes.empty()) {
+    std::fprintf(stderr, "performance-report: cannot read the notes %s\n", argv[4]);
+    return 1;
+  }
   const auto runs = LoadBenchmarks(dir);
   const Stats autoplay = ReadStats(dir / "autoplay.txt"), level10 = ReadStats(dir / "level10.txt");
 
@@ -370,7 +376,8 @@ int main(int argc, char** argv) {
         "collision callbacks, animation, UI layout), measured by bench_gameplay and bench_screens. The\n"
         "headless speed is the game seconds per wall second of `boatgame --headless --autoplay --level 10\n"
         "--seed 7 --seconds 600 --stats` (frames of 1/60 s, the fights of level 10 on with their result\n"
-        "screens); the peak memory is that of `boatgame --headless --autoplay --seed 7 --seconds 600 --stats`.\n"
+        "screens); the autoplay's peak memory is that of `boatgame --headless --autoplay --seed 7 --seconds 600\n"
+        "--stats`.\n"
         "The window figures (bench_window) are 600 unpaced frames after 120 of warm-up, drawn through SDL's\n"
         "offscreen driver (EGL, Mesa's llvmpipe); the GL driver's share is the time in the device's calls\n"
         "and the buffer swap, the engine's the rest of the frame.\n";
@@ -392,6 +399,7 @@ int main(int argc, char** argv) {
   for (auto [u, t] : points) md << " " << Figure(t) << " |";
   md << "\n| Per unit (µs) |";
   for (auto [u, t] : points) md << " " << Figure(t / u) << " |";
+  if (!notes.empty()) md << "\n\n" << notes;
   md << "\n\n## Every benchmark\n\n| Benchmark | Wall | CPU |\n|---|---|---|\n";
   for (const auto& [name, b] : runs) {
     const std::string unit = b.value("time_unit", "ns");
