@@ -1,12 +1,15 @@
-// Peak resident memory of the whole headless game with house ads and a house-ad video:
-// ten minutes of the game from the splash played by the automatic player on the virtual
-// clock (as `boatgame --headless --autoplay` plays it), against a backend on 127.0.0.1
-// (cpp-httplib, an ephemeral port, in a child process) that answers the network probe, the consent lookup,
-// the ad ids, the house-ad catalogue and creative list and serves the creatives; once the
-// house-ad video is in the cache it plays full-screen over the game for 30 s, as its view
-// shows it. The only benchmark of its program, so the process' high-water mark is its own.
+// Peak resident memory of the whole headless game with house ads and their videos: ten
+// minutes of the game from the splash played by the automatic player on the virtual clock
+// (as `boatgame --headless --autoplay` plays it), against a backend on 127.0.0.1
+// (cpp-httplib, an ephemeral port, in a child process) that answers the network probe,
+// the consent lookup, the ad ids, the house-ad catalogue and creative list and serves
+// the creatives: photo-like PNGs (a 256 x 256 icon, 1600 x 1200 images) and the
+// benchmarks' 3 s 720p H.264 clip as every video. The game shows its house ads as it
+// does (the main menu's video, the interstitial videos after levels). The only benchmark
+// of its program, so the process' high-water mark is its own.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <stb_image_write.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/AutoPilot.h"
 #include "bench/MotionClip.h"
@@ -31,8 +35,6 @@
 #include "engine/core/Time.h"
 #include "engine/headless/Harness.h"
 #include "engine/input/Input.h"
-#include "engine/ui/UiBuild.h"
-#include "engine/video/VideoPlayer.h"
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/SharedUtils.h"
@@ -44,7 +46,7 @@ namespace {
 using namespace engine;
 
 constexpr int kProjects = 20;
-constexpr double kRunSeconds = 600, kVideoSeconds = 30;
+constexpr double kRunSeconds = 600;
 
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,22 +93,42 @@ VantorAds* HouseAds() {
   return quillon ? quillon->GetComponent<VantorAds>() : nullptr;
 }
 
+// A picture with a photo's amount of detail (gradients under per-pixel noise), as PNG
+// bytes; empty when it could not be written.
+std::string Picture(const std::filesystem::path& dir, int width, int height) {
+  std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+      p[0] = std::uint8_t(x * 255 / width ^ (noise >> 30));
+      p[1] = std::uint8_t(y * 255 / height ^ (noise >> 26 & 3));
+      p[2] = std::uint8_t(128 + (noise >> 20 & 7));
+      p[3] = 255;
+    }
+  const std::filesystem::path file = dir / "picture.png";
+  if (!stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4)) return {};
+  return FileText(file);
+}
+
 // The backend, in a child process of its own so that neither the clip's encoder nor the
 // server's replies count in the game's memory: encodes the clip, answers on 127.0.0.1 on
 // an ephemeral port, writes the port to `portOut` (0 when it could not start) and serves
 // until it is stopped.
 [[noreturn]] void RunBackend(int portOut) {
   int port = 0;
-  std::string clip;
+  std::string clip, icon, image;
   try {
-    const std::filesystem::path dir = MakeTempFolder("bench-memory-clip-");
+    const std::filesystem::path dir = MakeTempFolder("bench-memory-creatives-");
     bench::WriteMotionClip(dir / "clip720.mp4");
     clip = FileText(dir / "clip720.mp4");
+    icon = Picture(dir, 256, 256);
+    image = Picture(dir, 1600, 1200);
     std::filesystem::remove_all(dir);
   } catch (...) {
     clip.clear();
   }
-  const std::string image(128 * 1024, '\x5a');  // an image creative's size; shows decode them, requests do not
   const std::string catalogue = Catalogue(), creatives = CreativeList();
   httplib::Server backend;
   // As a production server answers: without Nagle's wait, which against the client's
@@ -126,10 +148,15 @@ VantorAds* HouseAds() {
   backend.Post("/vantorads/scripts/fetchcpadurl.php",
                [&](const httplib::Request&, httplib::Response& res) { res.set_content(creatives, "text/plain"); });
   backend.Get(R"(/vantorads/ads/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    const bool video = req.path.size() > 4 && req.path.compare(req.path.size() - 4, 4, ".mp4") == 0;
-    res.set_content(video ? clip : image, "application/octet-stream");
+    auto endsWith = [&](std::string_view end) {
+      return req.path.size() >= end.size() && req.path.compare(req.path.size() - end.size(), end.size(), end) == 0;
+    };
+    if (endsWith(".mp4"))
+      res.set_content(clip, "video/mp4");
+    else
+      res.set_content(endsWith("icon.png") ? icon : image, "image/png");
   });
-  if (!clip.empty()) port = backend.bind_to_any_port("127.0.0.1");
+  if (!clip.empty() && !icon.empty() && !image.empty()) port = backend.bind_to_any_port("127.0.0.1");
   if (write(portOut, &port, sizeof port) != sizeof port || port <= 0) _exit(1);
   close(portOut);
   backend.listen_after_bind();
@@ -164,8 +191,8 @@ void BM_PeakMemoryOfTheHeadlessGame(benchmark::State& state) {
   }
 
   const std::filesystem::path data = MakeTempFolder("bench-memory-");
-  double videoPlayed = 0, peakBeforeVideo = 0;
-  bool houseAdsReady = false;
+  double peakBeforeVideo = 0;
+  int videoFrames = 0;  // frames with a house-ad video view up
   for (auto _ : state) {
     ResetFrameworkState();
     Engine engine(EngineDef{.virtualClock = true, .dataDir = data, .randomSeed = 7});
@@ -180,46 +207,24 @@ void BM_PeakMemoryOfTheHeadlessGame(benchmark::State& state) {
     engine.LoadSceneNow(static_cast<int>(Scenes::SplashScreen));
     GameManager::Instance().InitializeGame();
     boatgame::AutoPilot::Start([](const LevelReport&) {});
-
-    Ref<GameObject> canvas;
-    VideoPlayer* player = nullptr;
-    double videoEnd = 0;
-    int loops = 0;
     while (Time::realtimeSinceStartup < kRunSeconds) {
       engine.RunFrame();
-      // Web replies arrive on their own threads; give them a moment while the engine
-      // waits on nothing else.
-      if (!houseAdsReady) std::this_thread::yield();
       VantorAds* ads = HouseAds();
-      if (!houseAdsReady && ads && ads->isVideoAdReady) {
-        houseAdsReady = true;
-        peakBeforeVideo = PeakResidentMiB();
-        const AdData& shown = ads->adData[std::size_t(ads->VideoAds[std::size_t(ads->currentVideo)])];
-        GameObject* view = ui::CreateCanvas("House Ad Video", 100);
-        DontDestroyOnLoad(view);
-        canvas = view;
-        RawImage* screen = ui::CreateRawImage(view->transform(), "Video", ui::RectDef::Fill(), nullptr);
-        player = view->AddComponent<VideoPlayer>();
-        player->url = (VantorAds::CacheRoot() / shown.videoFileLink[std::size_t(shown.videoFileCounter)]).string();
-        player->isLooping = true;
-        player->useUnscaledTime = true;
-        player->loopPointReached.Add({&loops, [&loops](VideoPlayer*) { ++loops; }});
-        player->prepareCompleted.Add({screen, [screen](VideoPlayer* p) { screen->texture = p->targetTexture; }});
-        player->Play();
-        videoEnd = Time::realtimeSinceStartup + kVideoSeconds;
+      if (!ads || !ads->isInitialized) {
+        // Web replies arrive on their own threads: a moment for them while the start-up waits.
+        std::this_thread::yield();
+        continue;
       }
-      if (player && Time::realtimeSinceStartup >= videoEnd) {
-        videoPlayed = loops * player->length() + player->time();
-        if (!player->isPlaying()) state.SkipWithError("the house-ad video did not play");
-        Destroy(canvas.Get());
-        player = nullptr;
+      if (ads->videoView || ads->interstitialVideoView || ads->nativeVideoView) {
+        if (!videoFrames) peakBeforeVideo = PeakResidentMiB();
+        ++videoFrames;
       }
     }
   }
   state.counters["peak_rss_mib"] = PeakResidentMiB();
   state.counters["peak_rss_before_video_mib"] = peakBeforeVideo;
-  state.counters["video_s"] = videoPlayed;
-  if (!houseAdsReady) state.SkipWithError("the house-ad video never became ready");
+  state.counters["video_frames"] = videoFrames;
+  if (!videoFrames) state.SkipWithError("no house-ad video was shown");
   stopServer();
   std::filesystem::remove_all(data);
   ResetFrameworkState();

@@ -296,7 +296,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto runs = LoadBenchmarks(dir);
-  const Stats autoplay = ReadStats(dir / "autoplay.txt"), level10 = ReadStats(dir / "level10.txt");
+  const Stats autoplay = ReadStats(dir / "autoplay.txt"), level10 = ReadStats(dir / "level10.txt"),
+              withBackend = ReadStats(dir / "autoplay-backend.txt");
 
   std::vector<Row> rows;
   auto add = [&](std::string what, std::optional<double> v, std::string unit, std::string goal = "",
@@ -330,9 +331,11 @@ int main(int argc, char** argv) {
       Field(runs, "BM_StartUpToMainMenu", "real_time", "ms"), "ms");
   add("Peak resident memory, ten minutes of headless autoplay from the splash, backend unreachable",
       autoplay.read ? std::optional(autoplay.peakMiB) : std::nullopt, "MiB");
-  add("Peak resident memory, ten minutes of the headless game with house ads and 30 s of a 720p house-ad video",
+  add("Peak resident memory, ten minutes of headless autoplay against boatgame-backend (its demo house ads and videos)",
+      withBackend.read ? std::optional(withBackend.peakMiB) : std::nullopt, "MiB", "< 64 MiB", 64.0);
+  add("Peak resident memory, ten minutes of the headless game with house ads whose videos are 720p",
       Field(runs, "BM_PeakMemoryOfTheHeadlessGame", "peak_rss_mib"), "MiB", "< 64 MiB", 64.0);
-  add("… the same run's peak before the video started (house ads ready)",
+  add("… the same run's peak when the first house-ad video came up",
       Field(runs, "BM_PeakMemoryOfTheHeadlessGame", "peak_rss_before_video_mib"), "MiB");
   const std::pair<const char*, const char*> scenes[] = {
       {"LevelTenFight", "level-10 fight"}, {"MainMenu", "main menu"}, {"HouseAdVideo", "house-ad video over the menu"}};
@@ -381,12 +384,12 @@ int main(int argc, char** argv) {
         "The window figures (bench_window) are 600 unpaced frames after 120 of warm-up, drawn through SDL's\n"
         "offscreen driver (EGL, Mesa's llvmpipe); the GL driver's share is the time in the device's calls\n"
         "and the buffer swap, the engine's the rest of the frame.\n";
-  md << "The memory goal is the whole headless game's with house ads and video (bench_memory: the game from\n"
-        "the splash played by the automatic player on the virtual clock against a loopback backend that answers\n"
-        "every service, the house-ad engine's start-up and downloads, and a 720p house-ad video from its cache\n"
-        "played full-screen for 30 s); the autoplay row above has no backend, so nothing past the start-up's\n"
-        "failed requests runs in it. The house-ad video in the window is the same kind of video on a raw image\n"
-        "filling a canvas over the main menu, as its full-screen view shows it.\n";
+  md << "The memory goal is the whole headless game's with house ads and video: the same autoplay against\n"
+        "boatgame-backend (the development server: every service answers, the house-ad engine downloads its\n"
+        "demo creatives and the game shows them, videos included), and bench_memory, the same game in process\n"
+        "against a backend of the benchmark's serving photo-like PNGs and a 720p H.264 clip as every video.\n"
+        "The autoplay without a backend runs nothing past the start-up's failed requests. The house-ad video\n"
+        "in the window is a 720p video on a raw image filling a canvas over the main menu.\n";
   md << "What each benchmark measures, the profiles behind the figures and what was changed for them:\n"
         "bench/README.md.\n";
   md << "\n## Frame cost against enemy units\n\n";

@@ -3,13 +3,16 @@
 // scheduler, scenes, resources, preferences and the systems that plug into the frame
 // (input, web, physics, animation, rendering, audio). One engine is current at a time;
 // the static facades (GameObject::Find, SceneManager, Resources, PlayerPrefs...) use it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -144,6 +147,26 @@ class Engine {
   GameObject* CreateObject(std::string name);
   // Live objects in creation order (some may be pending destruction).
   const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
+  // The components of a class nothing derives from, found in the flat list of every
+  // component by their exact type, in the order a walk of Objects() and each object's
+  // components gives (by object in creation order, then in the order they were added).
+  template <class T>
+  void CollectOfFinalType(bool includeInactive, std::vector<T*>& out) const {
+    static_assert(std::is_final_v<T>);
+    out.clear();
+    for (Component* c : components_) {
+      if (c->destroyed_ || !SameType(typeid(*c), typeid(T))) continue;
+      const GameObject* o = c->gameObject_;
+      if (o->engine_ != this || !o->IsAlive() || o->destroying_ || (!includeInactive && !o->activeInHierarchy_))
+        continue;
+      out.push_back(static_cast<T*>(c));
+    }
+    // The flat list is in the order components were added; an object's come in that order
+    // too, so a stable sort by object is the walk's order.
+    std::stable_sort(out.begin(), out.end(), [](const T* a, const T* b) {
+      return a->gameObject()->GetInstanceID() < b->gameObject()->GetInstanceID();
+    });
+  }
   int ObjectCount() const;
   void BroadcastApplicationPause(bool paused);
 
@@ -334,9 +357,13 @@ T* FindObjectOfType(bool includeInactive) {
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
-  for (const auto& o : Engine::Current().Objects())
-    if (o->IsAlive() && !o->IsDestroying() && (includeInactive || o->activeInHierarchy()))
-      for (T* c : o->template GetComponents<T>()) out.push_back(c);
+  if constexpr (std::is_final_v<T>) {
+    Engine::Current().CollectOfFinalType(includeInactive, out);
+  } else {
+    for (const auto& o : Engine::Current().Objects())
+      if (o->IsAlive() && !o->IsDestroying() && (includeInactive || o->activeInHierarchy()))
+        for (T* c : o->template GetComponents<T>()) out.push_back(c);
+  }
   return out;
 }
 

@@ -195,6 +195,18 @@ struct ComponentHooks {
   }
 };
 
+// Whether two types are the same, as type_info's == answers, with the usual answers
+// early: the same object, the same name text, or names that differ in their first
+// character (the standard library compares the names' text when their addresses differ).
+inline bool SameType(const std::type_info& a, const std::type_info& b) {
+  if (&a == &b) return true;
+  const char* x = a.name();
+  const char* y = b.name();
+  if (x == y) return true;
+  if (*x != *y) return false;
+  return a == b;
+}
+
 class GameObject final : public Object {
  public:
   // Creates an object at the origin in the active scene (or in the scene being built).
@@ -282,7 +294,7 @@ class GameObject final : public Object {
   template <class T>
   static T* As(Component* c) {
     if constexpr (std::is_final_v<T>)
-      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+      return SameType(typeid(*c), typeid(T)) ? static_cast<T*>(c) : nullptr;
     else
       return dynamic_cast<T*>(c);
   }

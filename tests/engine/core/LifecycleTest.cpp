@@ -353,6 +353,35 @@ TEST(Lifecycle, FindByNameFollowsRenamingActivationDestructionAndTheCurrentEngin
   EXPECT_EQ(GameObject::Find("Nobody"), nullptr);
 }
 
+// Components of a final class are found by their exact type in the engine's list of
+// components; the result must be what the walk by object gives.
+struct FinalMarker final : engine::Component {};
+
+TEST(Lifecycle, FindObjectsOfAFinalClassInObjectOrderFollowingActivationAndDestruction) {
+  Harness h;
+  GameObject* a = GameObject::Create("A");
+  GameObject* b = GameObject::Create("B");
+  auto* onB = b->AddComponent<FinalMarker>();  // added before the older object's
+  auto* first = a->AddComponent<FinalMarker>();
+  a->AddComponent<UpdateCounter>();
+  auto* second = a->AddComponent<FinalMarker>();
+  using List = std::vector<FinalMarker*>;
+  EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(), (List{first, second, onB})) << "by object, then as added";
+  EXPECT_EQ(a->GetComponent<FinalMarker>(), first);
+  EXPECT_EQ(a->GetComponents<FinalMarker>(), (List{first, second}));
+  EXPECT_NE(a->GetComponent<UpdateCounter>(), nullptr) << "other classes are still found by a cast";
+  b->SetActive(false);
+  EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(), (List{first, second}));
+  EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), (List{first, second, onB}));
+  Destroy(first);
+  h.Step();
+  EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), (List{second, onB}));
+  EXPECT_EQ(a->GetComponent<FinalMarker>(), second);
+  Destroy(a);
+  h.Step();
+  EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), (List{onB}));
+}
+
 TEST(Lifecycle, SystemAddedWhileSystemsRunJoinsAtTheNextHook) {
   struct Late : engine::EngineSystem {
     int frames = 0;
