@@ -2,12 +2,12 @@
 // from the creative cache, decodes both, builds a new view from the template and requests
 // the next ad. Each iteration closes the view again outside the timing.
 #include <benchmark/benchmark.h>
-#include <stb_image_write.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
+#include "bench/PhotoPicture.h"
 #include "content/houseads/HouseAdTemplates.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -20,23 +20,6 @@
 
 namespace {
 
-// A picture with a photo's amount of detail: gradients under per-pixel noise, so that
-// the PNG is about as large as a real creative's.
-void WritePicture(const std::filesystem::path& path, int width, int height) {
-  std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-  std::uint32_t noise = 12345;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
-      p[0] = std::uint8_t(x * 255 / width ^ (noise >> 30));
-      p[1] = std::uint8_t(y * 255 / height ^ (noise >> 26 & 3));
-      p[2] = std::uint8_t(128 + (noise >> 20 & 7));
-      p[3] = 255;
-    }
-  std::filesystem::create_directories(path.parent_path());
-  stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4);
-}
 
 void BM_ShowInterstitialAd(benchmark::State& state) {
   engine::Log::SetEchoToStderr(false);
@@ -45,8 +28,8 @@ void BM_ShowInterstitialAd(benchmark::State& state) {
     engine::Harness harness;
     content::houseads::RegisterTemplates();
     const std::filesystem::path cache = engine::Application::persistentDataPath();
-    WritePicture(cache / "5/icon.png", 256, 256);
-    WritePicture(cache / "5/image.png", 1600, 1200);
+    bench::WritePhotoPicture(cache / "5/icon.png", 256, 256);
+    bench::WritePhotoPicture(cache / "5/image.png", 1600, 1200);
 
     auto* ads = engine::GameObject::Create("Quillon")->AddComponent<VantorAds>();
     ads->isInitialized = true;
@@ -85,7 +68,7 @@ void BM_DecodeLargePicture(benchmark::State& state) {
   engine::Log::SetEchoToStderr(false);
   engine::Harness harness;
   const std::filesystem::path file = harness.dataDir() / "image.png";
-  WritePicture(file, 1600, 1200);
+  bench::WritePhotoPicture(file, 1600, 1200);
   state.counters["png_MB"] = double(std::filesystem::file_size(file)) / 1e6;
   for (auto _ : state) {
     engine::Result<std::string> bytes = engine::ReadFile(file, engine::FileKind::Picture);

@@ -9,7 +9,6 @@
 // of its program, so the process' high-water mark is its own.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <stb_image_write.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 
 #include "app/AutoPilot.h"
 #include "bench/MotionClip.h"
+#include "bench/PhotoPicture.h"
 #include "content/Content.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
@@ -96,19 +96,8 @@ VantorAds* HouseAds() {
 // A picture with a photo's amount of detail (gradients under per-pixel noise), as PNG
 // bytes; empty when it could not be written.
 std::string Picture(const std::filesystem::path& dir, int width, int height) {
-  std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-  std::uint32_t noise = 12345;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
-      p[0] = std::uint8_t(x * 255 / width ^ (noise >> 30));
-      p[1] = std::uint8_t(y * 255 / height ^ (noise >> 26 & 3));
-      p[2] = std::uint8_t(128 + (noise >> 20 & 7));
-      p[3] = 255;
-    }
   const std::filesystem::path file = dir / "picture.png";
-  if (!stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4)) return {};
+  if (!bench::WritePhotoPicture(file, width, height)) return {};
   return FileText(file);
 }
 
