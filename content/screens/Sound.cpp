@@ -46,8 +46,8 @@ struct DrumPart {
 };
 
 void AddHit(std::vector<float>& mix, const engine::AudioClip& hit, std::size_t at, float gain) {
-  const std::vector<float>& h = hit.data();
-  for (std::size_t i = 0; i < h.size(); ++i) mix[(at + i) % mix.size()] += gain * h[i];
+  const std::vector<std::int16_t>& h = hit.data();
+  for (std::size_t i = 0; i < h.size(); ++i) mix[(at + i) % mix.size()] += gain * engine::AudioClip::ToFloat(h[i]);
 }
 
 // A music loop of melody, bass and pad with drums laid over every bar.
@@ -55,7 +55,7 @@ engine::AudioClipPtr LoopWithDrums(std::string name, const MusicDef& def, int ba
   engine::AudioClipPtr tonal = engine::Synth::MusicLoop(name + " (tonal)", def);
   if (!tonal) return nullptr;
   const DrumKit kit;  // a few short hits, made with each loop on the thread that makes it
-  std::vector<float> mix = tonal->data();
+  std::vector<float> mix = tonal->Floats();
   const double eighth = 30.0 / def.bpm;  // seconds
   for (int bar = 0; bar < bars; ++bar)
     for (const DrumPart& part : drums)

@@ -304,7 +304,29 @@ bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::stri
 
 // [SECTION] AudioClip
 
-AudioClip::AudioClip(Private, std::string name, int sampleRate, int channels, std::vector<float> data)
+namespace {
+
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples) {
+  std::vector<std::int16_t> out(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) out[i] = AudioClip::FromFloat(samples[i]);
+  return out;
+}
+
+}  // namespace
+
+std::int16_t AudioClip::FromFloat(float s) {
+  const long scaled = std::lround(Sanitize(s) * 32768.0f);
+  return std::int16_t(std::clamp(scaled, -32768L, 32767L));
+}
+
+std::vector<float> AudioClip::Floats() const {
+  const std::vector<std::int16_t>& pcm = data();
+  std::vector<float> out(pcm.size());
+  for (std::size_t i = 0; i < pcm.size(); ++i) out[i] = ToFloat(pcm[i]);
+  return out;
+}
+
+AudioClip::AudioClip(Private, std::string name, int sampleRate, int channels, std::vector<std::int16_t> data)
     : name_(std::move(name)),
       sampleRate_(sampleRate),
       channels_(channels),
@@ -321,8 +343,9 @@ AudioClipPtr AudioClip::FromSamples(std::string name, int sampleRate, int channe
     Log::Error("Audio clip '" + name + "' was refused: " + error);
     return nullptr;
   }
-  for (float& s : samples) s = Sanitize(s);
-  return std::make_shared<const AudioClip>(Private{}, std::move(name), sampleRate, channels, std::move(samples));
+  std::vector<std::int16_t> pcm = ToPcm16(samples);
+  samples = {};  // freed before the clip is kept: a long clip's floats are twice its size
+  return std::make_shared<const AudioClip>(Private{}, std::move(name), sampleRate, channels, std::move(pcm));
 }
 
 // [SECTION] Deferred clips
@@ -334,7 +357,7 @@ struct AudioClip::Pending {
   std::function<AudioClipPtr()> make;
   std::once_flag once;
   std::atomic<bool> done{false};
-  std::vector<float> samples;  // written once, before `done`
+  std::vector<std::int16_t> samples;  // written once, before `done`
   std::string error;           // likewise
 
   // Makes the samples on this thread, or waits while another makes them.
@@ -361,7 +384,7 @@ struct AudioClip::Pending {
       if (error.empty())
         samples = made->data();
       else
-        samples.assign(count, 0.0f);
+        samples.assign(count, 0);
       done.store(true, std::memory_order_release);
     });
   }
@@ -436,14 +459,14 @@ AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels,
   pending->frames = frames;
   pending->make = std::move(make);
   auto clip =
-      std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<float>());
+      std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<std::int16_t>());
   clip->frames_ = frames;
   clip->pending_ = pending;
   DeferredClipQueue::Get().Add(pending);
   return clip;
 }
 
-const std::vector<float>& AudioClip::PendingSamples() const {
+const std::vector<std::int16_t>& AudioClip::PendingSamples() const {
   pending_->Resolve();
   return pending_->samples;
 }
@@ -458,9 +481,17 @@ std::string AudioClip::deferredError() const {
 
 AudioClipPtr AudioClip::FromSamples(std::string name, int sampleRate, int channels,
                                     std::span<const std::int16_t> samples) {
-  std::vector<float> f(samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) f[i] = float(samples[i]) / 32768.0f;
-  return FromSamples(std::move(name), sampleRate, channels, std::move(f));
+  std::string error;
+  const std::int64_t frames = channels > 0 ? std::int64_t(samples.size() / std::size_t(channels)) : 0;
+  if (CheckFormat(sampleRate, channels, frames, error) && samples.size() % std::size_t(channels) != 0)
+    error = "the sample count " + std::to_string(samples.size()) + " is not a multiple of " +
+            std::to_string(channels) + " channels";
+  if (!error.empty()) {
+    Log::Error("Audio clip '" + name + "' was refused: " + error);
+    return nullptr;
+  }
+  return std::make_shared<const AudioClip>(Private{}, std::move(name), sampleRate, channels,
+                                           std::vector<std::int16_t>(samples.begin(), samples.end()));
 }
 
 AudioClipPtr AudioClip::FromMemory(std::string name, const void* data, std::size_t size) {
@@ -478,8 +509,10 @@ AudioClipPtr AudioClip::FromMemory(std::string name, const void* data, std::size
     Log::Error("Audio clip '" + name + "' was refused: " + error);
     return nullptr;
   }
+  std::vector<std::int16_t> pcm = ToPcm16(decoded.samples);
+  decoded.samples = {};
   return std::make_shared<const AudioClip>(Private{}, std::move(name), decoded.sampleRate, decoded.channels,
-                                           std::move(decoded.samples));
+                                           std::move(pcm));
 }
 
 AudioClipPtr AudioClip::LoadFile(const std::filesystem::path& path) {

@@ -1,6 +1,6 @@
 #pragma once
-// Audio clips: immutable PCM sound held in memory as interleaved 32-bit float
-// samples in [-1, 1]. Clips are shared (std::shared_ptr<const AudioClip>): a source
+// Audio clips: immutable PCM sound held in memory as interleaved signed 16-bit
+// samples (the mixer reads them as floats in [-1, 1]: a sample s is s / 32768). Clips are shared (std::shared_ptr<const AudioClip>): a source
 // and the audio device's mixing thread may hold the same clip, and a clip stays alive
 // as long as anything still plays it.
 //
@@ -42,7 +42,8 @@ class AudioClip {
   // [SECTION] Creating clips
 
   // PCM made in code: interleaved samples, frames = samples.size() / channels. Float
-  // samples are clamped to [-1, 1] and non-finite ones become 0. Null (with an error
+  // samples are clamped to [-1, 1], non-finite ones become 0, and each is rounded to the
+  // nearest 16-bit step (1.0 to 32767 / 32768). Null (with an error
   // log) when the rate, channel count or sample count is unusable.
   static AudioClipPtr FromSamples(std::string name, int sampleRate, int channels, std::vector<float> samples);
   static AudioClipPtr FromSamples(std::string name, int sampleRate, int channels, std::span<const std::int16_t> samples);
@@ -82,8 +83,13 @@ class AudioClip {
   std::int64_t samples() const { return frames_; }
   // Seconds of sound.
   double length() const { return double(frames_) / sampleRate_; }
-  // Interleaved samples, samples() * channels() of them (a deferred clip's wait for them).
-  const std::vector<float>& data() const { return pending_ ? PendingSamples() : data_; }
+  // Interleaved 16-bit samples, samples() * channels() of them (a deferred clip's wait
+  // for them).
+  const std::vector<std::int16_t>& data() const { return pending_ ? PendingSamples() : data_; }
+  // The same samples as floats in [-1, 1] (a copy, for sound made from other clips).
+  std::vector<float> Floats() const;
+  static float ToFloat(std::int16_t s) { return float(s) * (1.0f / 32768.0f); }
+  static std::int16_t FromFloat(float s);  // clamped, rounded to the nearest step
   // False while a deferred clip's samples are still being made; reading them never waits
   // once this is true. Any thread may ask.
   bool ready() const;
@@ -93,24 +99,24 @@ class AudioClip {
   // One sample of one channel; frame < samples(), channel < channels().
   float Sample(std::int64_t frame, int channel) const {
     assert(frame >= 0 && frame < frames_ && channel >= 0 && channel < channels_);
-    return data()[std::size_t(frame) * channels_ + channel];
+    return ToFloat(data()[std::size_t(frame) * channels_ + channel]);
   }
 
   struct Pending;  // a deferred clip's making (AudioClip.cpp)
 
  private:
   struct Private {};
-  const std::vector<float>& PendingSamples() const;
+  const std::vector<std::int16_t>& PendingSamples() const;
 
  public:
-  AudioClip(Private, std::string name, int sampleRate, int channels, std::vector<float> data);
+  AudioClip(Private, std::string name, int sampleRate, int channels, std::vector<std::int16_t> data);
 
  private:
   std::string name_;
   int sampleRate_;
   int channels_;
   std::int64_t frames_;
-  std::vector<float> data_;
+  std::vector<std::int16_t> data_;
   std::shared_ptr<Pending> pending_;  // a deferred clip's samples, once made
 };
 

@@ -125,7 +125,8 @@ void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
     return;
   }
   const int channels = clip.channels();
-  const float* data = clip.data().data();
+  const std::int16_t* data = clip.data().data();
+  constexpr float kScale = 1.0f / 32768.0f;  // AudioClip::ToFloat
   const float rampStep = (target - v.applied) / float(rampFrames_);
   float g = v.applied;
   double pos = v.position;
@@ -145,13 +146,13 @@ void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
     const float frac = float(pos - double(i0));
     // The sample after the last one is the first one for a loop, silence otherwise.
     const std::int64_t i1 = i0 + 1 < length ? i0 + 1 : (v.loop ? 0 : -1);
-    const float* a = data + std::size_t(i0) * channels;
-    float l0 = a[0], r0 = channels > 1 ? a[1] : a[0];
+    const std::int16_t* a = data + std::size_t(i0) * channels;
+    const float l0 = float(a[0]) * kScale, r0 = float(channels > 1 ? a[1] : a[0]) * kScale;
     float l1 = 0, r1 = 0;
     if (i1 >= 0) {
-      const float* b = data + std::size_t(i1) * channels;
-      l1 = b[0];
-      r1 = channels > 1 ? b[1] : b[0];
+      const std::int16_t* b = data + std::size_t(i1) * channels;
+      l1 = float(b[0]) * kScale;
+      r1 = float(channels > 1 ? b[1] : b[0]) * kScale;
     }
     out[2 * i] += (l0 + (l1 - l0) * frac) * g;
     out[2 * i + 1] += (r0 + (r1 - r0) * frac) * g;

@@ -169,6 +169,10 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   d.next = Ffmpeg().av_frame_alloc();
   if (!d.codec || !d.packet || !d.current || !d.next) return d.Fail("could not be opened: out of memory");
   r = Ffmpeg().avcodec_parameters_to_context(d.codec, params);
+  // The decoder already runs on a thread of its own beside the game (VideoStream). Left
+  // to itself FFmpeg starts a thread per core, each holding frames in flight of its own:
+  // one thread decodes the small videos the game plays well ahead of their frames.
+  d.codec->thread_count = 1;
   if (r >= 0) r = Ffmpeg().avcodec_open2(d.codec, decoder, nullptr);
   if (r < 0) return d.Fail("could not open its decoder", r);
 

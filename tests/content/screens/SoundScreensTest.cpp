@@ -76,7 +76,7 @@ TEST_F(SoundScreensTest, ControllerHasAClipForEveryTypeAndTwoLongMusicLoops) {
     EXPECT_GT(spread(rms), 1.5);
     EXPECT_GT(spread(crossings), 1.5);
     float peak = 0;
-    for (float s : loop->data()) peak = std::max(peak, std::abs(s));
+    for (float s : loop->Floats()) peak = std::max(peak, std::abs(s));
     EXPECT_GT(peak, 0.2f);
     EXPECT_LE(peak, 1.0f);
   }
@@ -192,7 +192,7 @@ TEST_F(SoundScreensTest, EverySynthesizedSoundIsMadeAsPromised) {
     ASSERT_TRUE(clip);
     SCOPED_TRACE(clip->name());
     float peak = 0;
-    for (float s : clip->data()) peak = std::max(peak, std::abs(s));
+    for (float s : clip->Floats()) peak = std::max(peak, std::abs(s));
     EXPECT_EQ(clip->deferredError(), "");
     EXPECT_GT(peak, 0.1f);
   }

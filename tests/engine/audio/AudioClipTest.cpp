@@ -106,6 +106,15 @@ std::vector<float> Ramp(std::size_t n) {
   return s;
 }
 
+// Clips keep 16-bit samples: what reading floats back gives at best.
+std::vector<float> As16Bit(const std::vector<float>& s) {
+  std::vector<float> out(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) out[i] = AudioClip::ToFloat(AudioClip::FromFloat(s[i]));
+  return out;
+}
+
+constexpr float k16BitStep = 0.5f / 32768 + 1e-7f;  // the most a sample moves to its 16-bit step
+
 AudioClipPtr Decode(const std::vector<std::uint8_t>& bytes, const char* name = "test") {
   return AudioClip::FromMemory(name, bytes.data(), bytes.size());
 }
@@ -122,13 +131,14 @@ TEST(AudioClipWav, FilesOfEverySampleFormatLoadWithTheirLengthAndSamples) {
   };
   const Case cases[] = {
       {"8-bit", {1, 1, 8000, 8}, 0.5f / 128 + 1e-7f},
-      {"16-bit stereo", {1, 2, 44100, 16}, 0.5f / 32768 + 1e-7f},
-      {"24-bit", {1, 1, 48000, 24}, 1e-7f},
-      {"32-bit", {1, 2, 22050, 32}, 1e-7f},
-      {"float", {3, 1, 44100, 32}, 0},
-      {"double", {3, 2, 32000, 64}, 1e-7f},
-      {"extensible 16-bit", {1, 2, 44100, 16, true}, 0.5f / 32768 + 1e-7f},
-      {"extensible float", {3, 1, 96000, 32, true}, 0},
+      // Finer formats come out at the clips' 16 bits.
+      {"16-bit stereo", {1, 2, 44100, 16}, k16BitStep},
+      {"24-bit", {1, 1, 48000, 24}, k16BitStep},
+      {"32-bit", {1, 2, 22050, 32}, k16BitStep},
+      {"float", {3, 1, 44100, 32}, k16BitStep},
+      {"double", {3, 2, 32000, 64}, k16BitStep},
+      {"extensible 16-bit", {1, 2, 44100, 16, true}, k16BitStep},
+      {"extensible float", {3, 1, 96000, 32, true}, k16BitStep},
   };
   const std::filesystem::path dir = engine::MakeTempFolder("boatgame-wav-");
   for (const Case& c : cases) {
@@ -149,7 +159,7 @@ TEST(AudioClipWav, FilesOfEverySampleFormatLoadWithTheirLengthAndSamples) {
     EXPECT_NEAR(clip->length(), double(frames) / c.format.rate, 1e-12);
     ASSERT_EQ(clip->data().size(), samples.size());
     float worst = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) worst = std::max(worst, std::fabs(clip->data()[i] - samples[i]));
+    for (std::size_t i = 0; i < samples.size(); ++i) worst = std::max(worst, std::fabs(clip->Sample(std::int64_t(i) / c.format.channels, int(i) % c.format.channels) - samples[i]));
     EXPECT_LE(worst, c.tolerance);
   }
   std::filesystem::remove_all(dir);
@@ -228,7 +238,7 @@ TEST(AudioClipWav, CorruptedFilesNeverCrash) {
     }
     if (AudioClipPtr clip = Decode(b)) {
       ++accepted;
-      for (float s : clip->data()) ASSERT_TRUE(s >= -1.0f && s <= 1.0f);
+      for (float s : clip->Floats()) ASSERT_TRUE(s >= -1.0f && s <= 1.0f);
     }
   }
   engine::Log::SetEchoToStderr(true);
@@ -241,14 +251,17 @@ TEST(AudioClip, FromSamplesTakesFloatAndInt16AndRefusesWhatCannotPlay) {
   AudioClipPtr f = AudioClip::FromSamples("f", 48000, 2, std::vector<float>{0.5f, -0.5f, 2.0f, std::nanf("")});
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->samples(), 2);
-  EXPECT_EQ(f->data(), (std::vector<float>{0.5f, -0.5f, 1.0f, 0.0f})) << "clamped, and NaN is silence";
+  EXPECT_EQ(f->data(), (std::vector<std::int16_t>{16384, -16384, 32767, 0}))
+      << "clamped to the top 16-bit step, and NaN is silence";
   EXPECT_NEAR(f->length(), 2.0 / 48000, 1e-15);
-  EXPECT_EQ(f->Sample(1, 0), 1.0f);
+  EXPECT_EQ(f->Sample(1, 0), 32767.0f / 32768);
+  EXPECT_EQ(f->Sample(0, 1), -0.5f);
 
   AudioClipPtr i = AudioClip::FromSamples("i", 44100, 1, std::vector<std::int16_t>{16384, -32768, 32767});
   ASSERT_NE(i, nullptr);
-  EXPECT_EQ(i->data()[0], 0.5f);
-  EXPECT_EQ(i->data()[1], -1.0f);
+  EXPECT_EQ(i->data(), (std::vector<std::int16_t>{16384, -32768, 32767})) << "kept as given";
+  EXPECT_EQ(i->Sample(0, 0), 0.5f);
+  EXPECT_EQ(i->Sample(1, 0), -1.0f);
 
   struct Case {
     int rate, channels;
@@ -359,7 +372,7 @@ TEST(AudioClipOgg, AnEncodedFileDecodesWithItsLengthAndPitch) {
     std::vector<std::uint8_t> b = ogg;
     for (int e = 0; e < 8; ++e) b[4 + rng() % (b.size() - 4)] = std::uint8_t(rng());
     if (AudioClipPtr c = Decode(b)) {
-      for (float s : c->data()) ASSERT_TRUE(s >= -1.0f && s <= 1.0f);
+      for (float s : c->Floats()) ASSERT_TRUE(s >= -1.0f && s <= 1.0f);
     }
   }
   engine::Log::SetEchoToStderr(true);
@@ -411,13 +424,13 @@ TEST(AudioClipDeferred, HasItsShapeAtOnceAndTheMadeSamplesOnceReadMadeOnlyOnce) 
   // Readers on several threads at once all get the same samples, made once.
   std::vector<std::thread> readers;
   std::atomic<int> matching{0};
-  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { matching += clip->data() == ramp ? 1 : 0; });
+  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { matching += clip->Floats() == As16Bit(ramp) ? 1 : 0; });
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(matching, 4);
   EXPECT_EQ(made, 1);
   EXPECT_TRUE(clip->ready());
   EXPECT_EQ(clip->deferredError(), "");
-  EXPECT_FLOAT_EQ(clip->Sample(999, 1), ramp[1999]);
+  EXPECT_NEAR(clip->Sample(999, 1), ramp[1999], k16BitStep);
 }
 
 TEST(AudioClipDeferred, AReaderMakesItsClipItselfInsteadOfWaitingBehindOthers) {
@@ -426,10 +439,10 @@ TEST(AudioClipDeferred, AReaderMakesItsClipItselfInsteadOfWaitingBehindOthers) {
     return AudioClip::FromSamples("behind", 8000, 1, std::vector<float>{0.1f, 0.2f, 0.3f});
   });
   ASSERT_TRUE(behind);
-  EXPECT_EQ(behind->data(), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(behind->Floats(), As16Bit({0.1f, 0.2f, 0.3f}));
   EXPECT_FALSE(held.clip->ready());
   held.Release();
-  EXPECT_EQ(held.clip->data(), Ramp(100));
+  EXPECT_EQ(held.clip->Floats(), As16Bit(Ramp(100)));
 }
 
 TEST(AudioClipDeferred, AClipMadeOtherThanPromisedStaysSilentAndSaysWhy) {
@@ -459,7 +472,7 @@ TEST(AudioClipDeferred, AClipMadeOtherThanPromisedStaysSilentAndSaysWhy) {
     LogCapture log;
     AudioClipPtr clip = AudioClip::Deferred("promised", 8000, 1, 10, c.make);
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->data(), std::vector<float>(10, 0.0f));
+    EXPECT_EQ(clip->data(), std::vector<std::int16_t>(10, 0));
     EXPECT_NE(clip->deferredError().find(c.error), std::string::npos) << clip->deferredError();
     EXPECT_TRUE(log.Lines().empty());
   }

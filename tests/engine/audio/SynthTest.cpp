@@ -14,7 +14,7 @@ namespace {
 
 float Peak(const AudioClipPtr& c) {
   float p = 0;
-  for (float s : c->data()) p = std::max(p, std::fabs(s));
+  for (float s : c->Floats()) p = std::max(p, std::fabs(s));
   return p;
 }
 
@@ -54,15 +54,15 @@ TEST(Synth, EffectsHaveTheirLengthAndLevelAndStartAndEndInSilence) {
     EXPECT_EQ(clip->frequency(), Synth::kDefaultSampleRate);
     EXPECT_NEAR(clip->length(), c.seconds, 1.0 / Synth::kDefaultSampleRate);
     EXPECT_NEAR(Peak(clip), c.volume, 1e-4);
-    const auto& s = clip->data();
+    const std::vector<float> s = clip->Floats();
     EXPECT_LT(std::fabs(s.front()), 1e-3f) << "no click at the start";
     EXPECT_LT(std::fabs(s.back()), 1e-3f) << "no click at the end";
     // No jump in the first and last millisecond larger than the sound's own steps.
     const std::size_t ms = Synth::kDefaultSampleRate / 1000;
     EXPECT_LE(LargestStep(s, s.size() - ms, s.size()), LargestStep(s, 0, s.size()) + 1e-6f);
-    EXPECT_EQ(c.make()->data(), s) << "the same definition renders the same clip";
+    EXPECT_EQ(c.make()->Floats(), s) << "the same definition renders the same clip";
   }
-  EXPECT_NE(Synth::Gunshot("a", {.seed = 1})->data(), Synth::Gunshot("b", {.seed = 2})->data());
+  EXPECT_NE(Synth::Gunshot("a", {.seed = 1})->Floats(), Synth::Gunshot("b", {.seed = 2})->Floats());
 }
 
 TEST(Synth, AToneHasItsPitch) {
@@ -81,7 +81,7 @@ TEST(Synth, AMusicLoopIsExactlyItsBeatsLongAndItsSeamIsSmooth) {
   ASSERT_NE(loop, nullptr);
   EXPECT_EQ(loop->samples(), 2 * Synth::kDefaultSampleRate) << "4 beats at 120 bpm";
   EXPECT_NEAR(Peak(loop), 0.6f, 1e-4);
-  const auto& s = loop->data();
+  const std::vector<float> s = loop->Floats();
   // Played in a loop, the step from the last sample to the first is like any other step.
   EXPECT_LE(std::fabs(s.front() - s.back()), LargestStep(s, 0, s.size()));
   // The bass note's tail (ringing past the end) is folded over the start: the first
@@ -92,7 +92,7 @@ TEST(Synth, AMusicLoopIsExactlyItsBeatsLongAndItsSeamIsSmooth) {
   ASSERT_NE(once, nullptr);
   EXPECT_GT(once->length(), 2.0);
   EXPECT_LT(once->length(), 2.0 + 0.61);
-  EXPECT_LT(std::fabs(once->data().back()), 1e-3f);
+  EXPECT_LT(std::fabs(once->Floats().back()), 1e-3f);
 }
 
 TEST(Synth, HumAndSurfLoopWithoutASeam) {
@@ -112,7 +112,7 @@ TEST(Synth, HumAndSurfLoopWithoutASeam) {
     ASSERT_NE(clip, nullptr);
     EXPECT_NEAR(clip->length(), c.seconds, 1.0 / Synth::kDefaultSampleRate);
     EXPECT_NEAR(Peak(clip), c.volume, 1e-4);
-    const auto& s = clip->data();
+    const std::vector<float> s = clip->Floats();
     // Played in a loop, the step from the last sample to the first is like any other.
     EXPECT_LE(std::fabs(s.front() - s.back()), LargestStep(s, 0, s.size()));
     // And the loop is not silent at its seam (an edge fade would hide a seam, and a gap).
@@ -204,7 +204,7 @@ TEST(Synth, LengthsWorkedOutAheadMatchTheClipsAndLaterClipsAreTheSame) {
     EXPECT_EQ(c.ahead, c.now->samples());
     if (!c.later) continue;
     EXPECT_EQ(c.later->samples(), c.now->samples());
-    EXPECT_EQ(c.later->data(), c.now->data());
+    EXPECT_EQ(c.later->Floats(), c.now->Floats());
     EXPECT_EQ(c.later->deferredError(), "");
   }
 }

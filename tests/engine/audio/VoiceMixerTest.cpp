@@ -45,9 +45,10 @@ TEST(VoiceMixer, MixesMonoAndStereoWithGainAndResampling) {
   for (int i = 0; i < 1000; ++i) lr.insert(lr.end(), {0.2f, -0.4f});
   m.Start({.clip = AudioClip::FromSamples("lr", kRate, 2, lr), .gain = 1.0f});
   auto out = Mix(m, 500);
+  const float step = 0.5f / 32768;  // the clips hold 0.2 and -0.4 to their nearest 16-bit step
   for (int i = 0; i < 500; ++i) {
-    ASSERT_NEAR(out[2 * i], 0.25f + 0.2f, 1e-6) << i;
-    ASSERT_NEAR(out[2 * i + 1], 0.25f - 0.4f, 1e-6) << i;
+    ASSERT_NEAR(out[2 * i], 0.25f + 0.2f, step) << i;
+    ASSERT_NEAR(out[2 * i + 1], 0.25f - 0.4f, step) << i;
   }
   EXPECT_NEAR(Position(m, 1), 250.0 / (kRate / 2), 1e-9) << "half a clip frame per output frame";
   EXPECT_NEAR(Position(m, 2), 500.0 / kRate, 1e-9);
