@@ -98,7 +98,13 @@ void EraseState(std::vector<std::unique_ptr<T>>& v, const T* s) {
 // [SECTION] World
 
 WorldImpl::WorldImpl() {
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's pools are written through when made (by default 4,096 contact manifolds and
+  // as many pair algorithms, 3.6 MB), whatever the world holds. Smaller pools; past a
+  // pool's end Bullet allocates each one on its own.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
