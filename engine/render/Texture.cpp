@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -22,10 +23,17 @@ std::shared_ptr<Texture> Texture::FromPicture(const Picture& picture) {
   return t;
 }
 
+std::shared_ptr<Texture> Texture::FromPicture(Picture&& picture) {
+  auto t = Create(0, 0);
+  t->SetPicture(std::move(picture));
+  return t;
+}
+
 Result<std::shared_ptr<Texture>> Texture::FromFile(const std::filesystem::path& file) {
   Result<std::shared_ptr<Picture>> picture = LoadPictureFile(file);
   if (!picture) return picture.error();
-  return FromPicture(**picture);
+  // The decoded picture is this call's alone: its pixels become the texture's.
+  return FromPicture(std::move(**picture));
 }
 
 std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height) {
@@ -42,6 +50,21 @@ void Texture::SetPicture(const Picture& picture) {
     return;
   }
   SetPixels(picture.rgba.data(), picture.width, picture.height, picture.width * 4);
+}
+
+void Texture::SetPicture(Picture&& picture) {
+  const bool exact = picture.width > 0 && picture.height > 0 &&
+                     picture.rgba.size() == size_t(picture.width) * picture.height * 4;
+  if (!exact || renderTarget_ || format_ != TextureFormat::RGBA8 ||
+      !IsPictureSizeAllowed(picture.width, picture.height)) {
+    SetPicture(static_cast<const Picture&>(picture));  // refuses, or copies what fits
+    return;
+  }
+  width_ = picture.width;
+  height_ = picture.height;
+  pixels_ = std::move(picture.rgba);
+  picture = Picture{};
+  MarkChanged();
 }
 
 void Texture::SetPixels(const std::uint8_t* rgba, int width, int height, int stride) {

@@ -23,6 +23,8 @@ class Texture {
   // CPU pixels, rows top to bottom, all zero.
   static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA8);
   static std::shared_ptr<Texture> FromPicture(const Picture& picture);
+  // Takes the picture's pixels instead of copying them (a large picture is not held twice).
+  static std::shared_ptr<Texture> FromPicture(Picture&& picture);
   // A PNG or JPEG file decoded into a new texture of the file's own size (LoadPictureFile:
   // the size caps hold); the error names the file and the reason.
   [[nodiscard]] static Result<std::shared_ptr<Texture>> FromFile(const std::filesystem::path& file);
@@ -48,6 +50,8 @@ class Texture {
   bool ChangedRowsSince(std::uint64_t version, int& first, int& end) const;
   // Replaces the pixels (and the size) with an RGBA picture; RGBA8 textures only.
   void SetPicture(const Picture& picture);
+  // The same, taking the picture's pixels when they are exactly its size (it is left empty).
+  void SetPicture(Picture&& picture);
   // Replaces the pixels with `width` x `height` RGBA8 rows of `stride` bytes.
   void SetPixels(const std::uint8_t* rgba, int width, int height, int stride);
   // A render target's new size; its contents are lost.

@@ -31,6 +31,39 @@ TEST(Texture, PixelsBeyondThePictureCapsAreRefusedBeforeAnyIsCopied) {
   }
 }
 
+TEST(Texture, APictureGivenAwayHandsOverItsPixelsOrIsCopiedAndCheckedWhenTheyDoNotFit) {
+  const std::vector<std::uint8_t> two = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Case {
+    const char* what;
+    Picture picture;
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+    bool error;
+  };
+  const Case cases[] = {
+      {"exact", {2, 1, two}, 2, 1, two, false},
+      {"more bytes than its size: the rows it has", {1, 1, two}, 1, 1, {1, 2, 3, 4}, false},
+      {"fewer bytes than its size", {2, 2, two}, 2, 1, two, true},
+      {"beyond the caps", {16000, 16000, two}, 2, 1, two, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto texture = Texture::Create(0, 0);
+    texture->SetPixels(two.data(), 2, 1, 8);
+    const std::uint64_t before = texture->version();
+    LogCapture log;
+    Picture given = c.picture;
+    texture->SetPicture(std::move(given));
+    EXPECT_EQ(texture->width(), c.width);
+    EXPECT_EQ(texture->height(), c.height);
+    EXPECT_EQ(texture->pixels(), c.pixels);
+    EXPECT_EQ(!log.Lines().empty(), c.error);
+    EXPECT_EQ(texture->version() != before, !c.error) << "a change the renderer takes";
+  }
+  auto made = Texture::FromPicture(Picture{2, 1, two});
+  EXPECT_EQ(made->pixels(), two);
+}
+
 TEST(Texture, ACopyTakesTheRowsChangedSinceItsVersionOrAllOfItWhenThoseAreNotKnown) {
   // Each case: changes made after a copy of the texture was taken, and what the copy is to
   // take then (whole: the whole texture; else rows [first, end)).
