@@ -6,7 +6,6 @@
 // now and then a visit to the player selection to buy a character) and each level's
 // result is printed on a line of its own.
 #include <CLI/CLI.hpp>
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <cerrno>
@@ -107,22 +106,9 @@ class TemporaryDataFolder {
   std::filesystem::path path_;
 };
 
-// glibc raises its threshold for serving allocations from fresh mappings each time such
-// a block is freed, up to 32 MB: after the first video frames and sound buffers come and
-// go, blocks of that size stay in the heap, which keeps what it once held. A fixed
-// threshold gives large blocks (frames, pictures, clips) back to the system when freed,
-// and two arenas keep the game's few threads from each growing a heap of their own.
-void SetUpAllocator() {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_ARENA_MAX, 2);
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetUpAllocator();
   Options opt;
   CLI::App cli{"Boat Shooter: a 3D boat-shooting game", "boatgame"};
   cli.add_flag("--headless", opt.headless, "Run without a window on the virtual clock");

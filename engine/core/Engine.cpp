@@ -1,7 +1,12 @@
 #include "engine/core/Engine.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -27,8 +32,28 @@ void CollectSubtree(GameObject* root, std::vector<GameObject*>& out) {
 void ResetApplicationState(const EngineDef& def, const std::filesystem::path& dataFolder);  // Platform.cpp
 void SeedSharedRandom(std::uint32_t seed);                                                   // Platform.cpp
 
+namespace {
+
+// glibc raises its threshold for serving an allocation from a mapping of its own each time
+// such a block is freed, up to 32 MB: once the first video frames, pictures and sound
+// buffers have come and gone, blocks of their size stay in the heap, which keeps what it
+// once held. A fixed threshold gives large blocks back to the system when they are freed,
+// and two arenas keep the engine's few threads from each growing a heap of their own.
+void SetUpAllocator() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+  });
+#endif
+}
+
+}  // namespace
+
 Engine::Engine(EngineDef def)
     : def_(std::move(def)), scenes_(std::make_unique<SceneRegistry>()), resources_(std::make_unique<ResourceStore>()) {
+  SetUpAllocator();
   if (g_current) Log::Warning("A second engine was created; the newest one is current");
   g_current = this;
   Time::Reset();
