@@ -30,6 +30,7 @@ struct VideoDecoder::Impl {
   AVFrame* current = nullptr;
   AVFrame* next = nullptr;
   SwsContext* scaler = nullptr;
+  SwsContext* yuvScaler = nullptr;
   int stream = -1;
   double timeBase = 0;
   std::int64_t startStamp = AV_NOPTS_VALUE;  // the stream's first timestamp
@@ -42,6 +43,7 @@ struct VideoDecoder::Impl {
 
   ~Impl() {
     Ffmpeg().sws_freeContext(scaler);
+    Ffmpeg().sws_freeContext(yuvScaler);
     Ffmpeg().av_frame_free(&current);
     Ffmpeg().av_frame_free(&next);
     Ffmpeg().av_packet_free(&packet);
@@ -239,6 +241,42 @@ void VideoDecoder::ConvertCurrent(std::uint8_t* rgba) {
   std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
   Ffmpeg().sws_scale(d.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+}
+
+void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv) {
+  Impl& d = *impl_;
+  const AVFrame* f = d.current;
+  const int w = info_.width, h = info_.height;
+  d.yuvScaler = Ffmpeg().sws_getCachedContext(d.yuvScaler, f->width, f->height, AVPixelFormat(f->format), w, h,
+                                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!f->data[0] || !d.yuvScaler) return;
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  std::uint8_t* dst[4] = {yuv, yuv + std::size_t(w) * h, yuv + std::size_t(w) * h + std::size_t(cw) * ch, nullptr};
+  int dstStride[4] = {w, cw, cw, 0};
+  Ffmpeg().sws_scale(d.yuvScaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+}
+
+std::size_t YuvFrameBytes(int width, int height) {
+  const std::size_t cw = std::size_t(width + 1) / 2, ch = std::size_t(height + 1) / 2;
+  return std::size_t(width) * height + 2 * cw * ch;
+}
+
+Yuv420ToRgba::~Yuv420ToRgba() {
+  if (scaler_) Ffmpeg().sws_freeContext(scaler_);
+}
+
+void Yuv420ToRgba::Convert(const std::uint8_t* yuv, int width, int height, std::uint8_t* rgba) {
+  // Only made once a decoder has loaded FFmpeg.
+  scaler_ = Ffmpeg().sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_RGBA,
+                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) return;
+  const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+  const std::uint8_t* src[4] = {yuv, yuv + std::size_t(width) * height,
+                                yuv + std::size_t(width) * height + std::size_t(cw) * ch, nullptr};
+  const int srcStride[4] = {width, cw, cw, 0};
+  std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
+  int dstStride[4] = {width * 4, 0, 0, 0};
+  Ffmpeg().sws_scale(scaler_, src, srcStride, 0, height, dst, dstStride);
 }
 
 }  // namespace engine

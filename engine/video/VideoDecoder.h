@@ -3,11 +3,14 @@
 // frame and converted to RGBA on request (VideoStream runs one on its own thread). It plays local files only: the file protocol
 // alone, and only the common video containers (no playlists or concatenations that would
 // open further files or addresses). No sound. Not thread-safe: one thread at a time.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
 #include "engine/core/Result.h"
+
+struct SwsContext;  // FFmpeg's scaler
 
 namespace engine {
 
@@ -21,6 +24,24 @@ struct VideoInfo {
 // Whether this process has FFmpeg's libraries loaded: the engine loads them when a video
 // is first opened or written (engine/video/Ffmpeg.h), not at start-up.
 bool FfmpegLoaded();
+
+// Bytes of a width x height planar YUV 4:2:0 frame.
+std::size_t YuvFrameBytes(int width, int height);
+
+// Turns planar YUV 4:2:0 frames into RGBA pixels as the decoder does. Not thread-safe: one
+// per thread.
+class Yuv420ToRgba {
+ public:
+  Yuv420ToRgba() = default;
+  ~Yuv420ToRgba();
+  Yuv420ToRgba(const Yuv420ToRgba&) = delete;
+  Yuv420ToRgba& operator=(const Yuv420ToRgba&) = delete;
+  // `yuv` holds YuvFrameBytes(width, height) bytes, `rgba` room for width x height pixels.
+  void Convert(const std::uint8_t* yuv, int width, int height, std::uint8_t* rgba);
+
+ private:
+  ::SwsContext* scaler_ = nullptr;
+};
 
 class VideoDecoder {
  public:
@@ -44,6 +65,11 @@ class VideoDecoder {
 
   // Converts the current frame into width x height RGBA pixels, rows top to bottom.
   void ConvertCurrent(std::uint8_t* rgba);
+  // Converts the current frame into width x height planar YUV 4:2:0 (YuvFrameBytes bytes:
+  // the luma rows, then the two chroma planes at half the size, rounded up), a third of
+  // the RGBA size; a Yuv420ToRgba turns it into the same pixels ConvertCurrent gives for a
+  // 4:2:0 video.
+  void ConvertCurrentToYuv420(std::uint8_t* yuv);
 
  private:
   struct Impl;

@@ -65,8 +65,8 @@ bool VideoStream::Produce(std::unique_lock<std::mutex>& lock, Step step) {
     got = next && *next;
   }
   if (!error && got) {
-    buffer.resize(std::size_t(info_.width) * info_.height * 4);
-    decoder_->ConvertCurrent(buffer.data());
+    buffer.resize(YuvFrameBytes(info_.width, info_.height));
+    decoder_->ConvertCurrentToYuv420(buffer.data());
   }
   const double start = decoder_->currentStart(), end = decoder_->currentEnd();
   lock.lock();
@@ -112,25 +112,31 @@ std::optional<Error> VideoStream::failure() {
 
 bool VideoStream::TakeDue(double seconds, bool wait, std::vector<std::uint8_t>& pixels, double& start, double& end) {
   std::unique_lock lock(mutex_);
-  bool took = false;
+  std::optional<Frame> latest;
   for (;;) {
     while (!ready_.empty() && ready_.front().start <= seconds + kClockSlack) {
-      Frame& f = ready_.front();
-      std::swap(pixels, f.rgba);
-      // What the texture had goes back to the decoder thread when it fits a frame.
-      if (f.rgba.size() == pixels.size()) spare_.push_back(std::move(f.rgba));
-      start = f.start;
-      end = f.end;
+      // A frame passed over by a later one due goes straight back to the decoder thread.
+      if (latest) spare_.push_back(std::move(latest->yuv));
+      latest = std::move(ready_.front());
       ready_.pop_front();
-      took = true;
     }
     // A frame not yet due is waiting, or none will come: nothing to wait for.
     if (!wait || !ready_.empty() || decodedAll_ || failure_) break;
     changed_.notify_all();
     changed_.wait(lock);
   }
-  if (took) changed_.notify_all();  // room for the frames after
-  return took;
+  if (!latest) return false;
+  changed_.notify_all();  // room for the frames after
+  lock.unlock();
+  // Converted with the lock released: the decoder thread goes on meanwhile.
+  pixels.resize(std::size_t(info_.width) * info_.height * 4);
+  toRgba_.Convert(latest->yuv.data(), info_.width, info_.height, pixels.data());
+  start = latest->start;
+  end = latest->end;
+  lock.lock();
+  spare_.push_back(std::move(latest->yuv));
+  changed_.notify_all();
+  return true;
 }
 
 bool VideoStream::ended() {
@@ -142,7 +148,7 @@ void VideoStream::Rewind() {
   {
     std::lock_guard lock(mutex_);
     ++generation_;
-    for (Frame& f : ready_) spare_.push_back(std::move(f.rgba));
+    for (Frame& f : ready_) spare_.push_back(std::move(f.yuv));
     ready_.clear();
     decodedAll_ = false;
     rewindRequested_ = true;

@@ -1,8 +1,9 @@
 #pragma once
 // VideoStream: a VideoDecoder on a thread of its own that opens the file and decodes a
-// few frames ahead into RGBA buffers, so that the main thread only takes the frame due
-// and never waits on a large frame being decoded. The main thread hands the buffers on
-// by swapping them with a texture's pixels; buffers come back when they are swapped out.
+// few frames ahead into YUV 4:2:0 buffers (a third of their RGBA size), so that the main
+// thread only takes the frame due and never waits on a large frame being decoded. The
+// main thread turns the frame it shows into RGBA in the texture's pixels and gives its
+// buffer back; the decoder thread reuses the buffers.
 // On the virtual clock the main thread asks to wait instead, so that what a frame shows
 // does not depend on how fast the decoder thread ran. One main thread per stream.
 #include <condition_variable>
@@ -35,9 +36,9 @@ class VideoStream {
   const VideoInfo& info() const { return info_; }
 
   // Takes the frames that start at or before `seconds` (with `wait`, once the decoder
-  // thread has come that far) and swaps the latest one's pixels into `pixels`, giving
-  // the old buffer back. True when `pixels` took a frame; `start` and `end` are then its
-  // times in the video.
+  // thread has come that far) and writes the latest one into `pixels` as width x height
+  // RGBA (resized to that). True when `pixels` took a frame; `start` and `end` are then
+  // its times in the video.
   bool TakeDue(double seconds, bool wait, std::vector<std::uint8_t>& pixels, double& start, double& end);
   // Every frame has been taken, up to the last.
   bool ended();
@@ -47,7 +48,7 @@ class VideoStream {
 
  private:
   struct Frame {
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> yuv;
     double start = 0, end = 0;
   };
   static constexpr std::size_t kAhead = 3;  // frames decoded ahead of the one shown
@@ -67,6 +68,7 @@ class VideoStream {
   std::condition_variable changed_;  // both ways: a frame is ready, room or a request
   std::deque<Frame> ready_;
   std::vector<std::vector<std::uint8_t>> spare_;
+  Yuv420ToRgba toRgba_;  // used by the main thread only
   std::optional<Error> failure_;
   int generation_ = 0;  // counts rewinds: a frame decoded before one is dropped
   bool opened_ = false;

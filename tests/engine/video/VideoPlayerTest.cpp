@@ -437,13 +437,25 @@ TEST(VideoStream, FramesComeInOrderWithoutWaitingAndARewindStartsAgain) {
   };
   ASSERT_TRUE(poll([&] { return stream.Opened(false); }));
   ASSERT_FALSE(stream.failure());
+  // What each frame is to look like: the decoder's own RGBA of it.
+  auto decoder = engine::VideoDecoder::Open(dir / "bar.mp4");
+  ASSERT_TRUE(decoder);
+  std::vector<std::vector<std::uint8_t>> expected;
+  do {
+    expected.emplace_back(std::size_t(def.width) * def.height * 4);
+    (*decoder)->ConvertCurrent(expected.back().data());
+  } while (*(*decoder)->Next());
+  ASSERT_EQ(expected.size(), std::size_t(def.frames));
+
   std::vector<std::uint8_t> pixels;
   double start = -1, end = -1;
   std::vector<double> starts;
-  // Each frame taken at its own time, whenever the decoder thread has it ready.
+  // Each frame taken at its own time, whenever the decoder thread has it ready; kept
+  // compactly ahead, it is shown as the decoder would show it.
   for (int i = 0; i < def.frames; ++i) {
     ASSERT_TRUE(poll([&] { return stream.TakeDue(i / 30.0, false, pixels, start, end); })) << "frame " << i;
     starts.push_back(start);
+    ASSERT_EQ(pixels, expected[std::size_t(i)]) << "frame " << i;
   }
   ASSERT_TRUE(poll([&] { return stream.ended(); }));
   for (int i = 0; i < def.frames; ++i) EXPECT_NEAR(starts[size_t(i)], i / 30.0, 1e-3);
@@ -455,6 +467,16 @@ TEST(VideoStream, FramesComeInOrderWithoutWaitingAndARewindStartsAgain) {
   ASSERT_TRUE(poll([&] { return stream.TakeDue(0, false, pixels, start, end); }));
   EXPECT_EQ(start, 0);
   EXPECT_FALSE(stream.TakeDue(0, false, pixels, start, end)) << "the second frame is not due at 0";
+  EXPECT_EQ(pixels, expected[0]);
+  // Frames passed over on the way to a later one: the latest due is the one shown, and
+  // the buffers of the others come back for the frames after it.
+  ASSERT_TRUE(stream.TakeDue(5 / 30.0, true, pixels, start, end));
+  EXPECT_NEAR(start, 5 / 30.0, 1e-3);
+  EXPECT_EQ(pixels, expected[5]);
+  for (int i = 6; i < def.frames; ++i) {
+    ASSERT_TRUE(stream.TakeDue(i / 30.0, true, pixels, start, end)) << "frame " << i;
+    ASSERT_EQ(pixels, expected[std::size_t(i)]) << "frame " << i;
+  }
   std::filesystem::remove_all(dir);
 }
 
