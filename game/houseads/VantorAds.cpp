@@ -514,6 +514,33 @@ engine::Routine VantorAds::AdDownloadHandler(std::string downloadURL, std::strin
   SharedUtils::ShowWarning_QN("Ads download Complete.");
 }
 
+namespace {
+
+// A download's temporary file, as the engine names it beside its target: "." + the file's
+// name + ".part-" + six characters.
+bool IsLeftDownload(const std::string& name) {
+  constexpr std::string_view kPart = ".part-";
+  const std::size_t at = name.rfind(kPart);
+  return name.size() > 1 && name.front() == '.' && at != std::string::npos && at > 1 &&
+         name.size() == at + kPart.size() + 6;
+}
+
+// The temporary files of downloads that a process end cut off, anywhere in a kept project
+// folder: regular files only, never following a link. Runs before this start's first
+// request, so no download of this process is under way.
+void RemoveLeftDownloads(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> left;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statusError;
+    if (fs::is_regular_file(it->symlink_status(statusError)) && IsLeftDownload(it->path().filename().string()))
+      left.push_back(it->path());
+  }
+  for (const fs::path& file : left) fs::remove(file, ec);
+}
+
+}  // namespace
+
 void VantorAds::CleanExtraAds() {
   const fs::path root = CacheRoot();
   std::error_code ec;
@@ -524,7 +551,10 @@ void VantorAds::CleanExtraAds() {
     if (!fs::is_directory(it->symlink_status(statusError))) continue;
     std::optional<std::int32_t> id = ReadDecimal(it->path().filename().string());
     if (!id) continue;
-    if (std::find(projects.begin(), projects.end(), *id) == projects.end()) stale.push_back(it->path());
+    if (std::find(projects.begin(), projects.end(), *id) == projects.end())
+      stale.push_back(it->path());
+    else
+      RemoveLeftDownloads(it->path());
   }
   for (const fs::path& folder : stale) {
     std::error_code removeError;

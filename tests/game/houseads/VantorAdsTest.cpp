@@ -429,6 +429,28 @@ TEST_F(VantorAdsTest, CleanUpDeletesOnlyRealFoldersOfProjectsNoLongerPromoted) {
   EXPECT_EQ(ReadText(Outside() / "keep" / "precious.txt"), "mine") << "no link was followed";
 }
 
+// A process killed in the middle of a download leaves its temporary file; the next start
+// removes it from the projects it keeps and nothing else.
+TEST_F(VantorAdsTest, CleanUpRemovesDownloadsCutOffInKeptFolders) {
+  WriteText(Root() / "5" / ".icon.png.part-a1B2c3", "cut");
+  WriteText(Root() / "5" / "deep" / ".video.mp4.part-XyZ789", "cut");
+  WriteText(Root() / "5" / "icon.png", "whole");
+  WriteText(Root() / "5" / ".part-abcdef", "not a download's name");
+  WriteText(Root() / "5" / ".icon.png.part-toolong", "not a download's name");
+  WriteText(Root() / ".SavedGame.json.part-a1B2c3", "outside the project folders");
+  WriteText(Outside() / "keep" / ".mine.part-a1B2c3", "mine");
+  fs::create_directory_symlink(Outside() / "keep", Root() / "5" / "in");
+
+  VantorAds* ads = AddEngine();
+  ads->projects = {5};
+  ads->CleanExtraAds();
+  EXPECT_EQ(Names(Root() / "5"),
+            (std::vector<std::string>{".icon.png.part-toolong", ".part-abcdef", "deep", "icon.png", "in"}));
+  EXPECT_TRUE(Names(Root() / "5" / "deep").empty());
+  EXPECT_TRUE(fs::exists(Root() / ".SavedGame.json.part-a1B2c3"));
+  EXPECT_EQ(ReadText(Outside() / "keep" / ".mine.part-a1B2c3"), "mine") << "no link was followed";
+}
+
 TEST_F(VantorAdsTest, CachedFileIsReusedBelow168HoursAndFetchedAgainAt168) {
   VantorAds* ads = Imported({5}, {Entry(5, AdTypes::ICON, "5/icon.png")});
   WriteText(Root() / "5" / "icon.png", "cached");
