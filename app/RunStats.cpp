@@ -71,7 +71,9 @@ RunStats::RunStats(std::function<double()> waitedSeconds) : waitedSeconds_(std::
 void RunStats::BeginFrame() {
   Clock::time_point now = Clock::now();
   double waited = Waited();
-  const double mainCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  // The CPU clocks are system calls: read only for the frame log.
+  const double mainCpu = keepLog_ ? CpuSeconds(CLOCK_THREAD_CPUTIME_ID) : 0;
+  const double processCpu = keepLog_ ? CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) : 0;
   if (inFrame_) {
     const double seconds =
         std::max(0.0, std::chrono::duration<double>(now - frameStart_).count() - (waited - waitedAtStart_));

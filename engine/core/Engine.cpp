@@ -296,6 +296,7 @@ int Engine::ObjectCount() const {
 
 void Engine::OnComponentAdded(Component* c) {
   components_.push_back(c);
+  byType_[std::type_index(typeid(*c))].push_back(c);
   for (std::vector<Component*>& list : hookComponents_) list.push_back(c);
   if (buildDepth_ > 0)
     pendingCreate_.push_back(c);
@@ -430,6 +431,7 @@ void Engine::ReleaseDestroyed() {
   auto dead = [](const Component* c) { return c->destroyed_; };
   std::erase_if(components_, dead);
   for (std::vector<Component*>& list : hookComponents_) std::erase_if(list, dead);
+  for (auto& [type, list] : byType_) std::erase_if(list, dead);
   std::erase_if(pendingCreate_, dead);
   // Only objects that lost a component and stay have dead entries to drop (the objects are
   // freed below, so the pointers hold until then; one may be listed more than once).

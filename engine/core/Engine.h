@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -147,22 +148,24 @@ class Engine {
   GameObject* CreateObject(std::string name);
   // Live objects in creation order (some may be pending destruction).
   const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
-  // The components of a class nothing derives from, found in the flat list of every
-  // component by their exact type, in the order a walk of Objects() and each object's
+  // The components of a class nothing derives from, found in the engine's list of the
+  // components of each exact type, in the order a walk of Objects() and each object's
   // components gives (by object in creation order, then in the order they were added).
   template <class T>
   void CollectOfFinalType(bool includeInactive, std::vector<T*>& out) const {
     static_assert(std::is_final_v<T>);
     out.clear();
-    for (Component* c : components_) {
-      if (c->destroyed_ || !SameType(typeid(*c), typeid(T))) continue;
+    auto found = byType_.find(std::type_index(typeid(T)));
+    if (found == byType_.end()) return;
+    for (Component* c : found->second) {
+      if (c->destroyed_) continue;
       const GameObject* o = c->gameObject_;
       if (o->engine_ != this || !o->IsAlive() || o->destroying_ || (!includeInactive && !o->activeInHierarchy_))
         continue;
       out.push_back(static_cast<T*>(c));
     }
-    // The flat list is in the order components were added; an object's come in that order
-    // too, so a stable sort by object is the walk's order.
+    // The list is in the order components were added; an object's come in that order too,
+    // so a stable sort by object is the walk's order.
     std::stable_sort(out.begin(), out.end(), [](const T* a, const T* b) {
       return a->gameObject()->GetInstanceID() < b->gameObject()->GetInstanceID();
     });
@@ -279,6 +282,8 @@ class Engine {
   std::filesystem::path dataFolder_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order
+  // The same components by their exact type, each list in creation order.
+  std::unordered_map<std::type_index, std::vector<Component*>> byType_;
   // For each per-frame hook (OnPhysicsStep, OnUpdate, OnLateUpdate), the components in
   // creation order less those found not to override it: the driver walks these.
   std::array<std::vector<Component*>, 3> hookComponents_;
