@@ -87,10 +87,11 @@ void WaterSurface::UpdateMesh() {
   const int n = cells_;
   const float half = n * cellSize * 0.5f;
   const WaveField& field = waves();
+  const WaveField::Moment sea = field.At(t);
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i)
       heights_[size_t(j) * (n + 1) + i] =
-          field.HeightAt(origin.x - half + i * cellSize, origin.z - half + j * cellSize, t) - origin.y;
+          sea.HeightAt(origin.x - half + i * cellSize, origin.z - half + j * cellSize) - origin.y;
   const float amp = std::max(1e-4f, AmplitudeSum(field));
   const float rest = field.seaLevel - origin.y;
   auto colour = [&](float h) {

@@ -4,6 +4,7 @@
 // in a window and headless.
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace engine {
 
@@ -22,32 +23,58 @@ struct WaveField {
       {0.05f, 3.1f, 1.3f, 0.95f, -0.31f},
   }};
 
-  // World y of the surface at (x, z) at `time` game seconds.
-  float HeightAt(float x, float z, double time) const {
-    float h = seaLevel;
-    for (const Wave& w : waves) {
-      float k = 6.2831853f / w.wavelength;
-      float phase = k * (w.dirX * x + w.dirZ * z) - float(std::fmod(double(k) * w.speed * time, 6.283185307179586));
-      h += w.amplitude * std::sin(phase);
+  // The waves at one moment: the part of each wave's phase that depends on time, worked
+  // out once for any number of points (a phase reduced to one turn keeps the sine on its
+  // fast path far from the origin).
+  struct Moment {
+    struct Term {
+      float kx, kz;     // wave number along x and z
+      float offset;     // time part of the phase, in [0, 2π)
+      float amplitude;  // metres
+    };
+    float seaLevel;
+    std::array<Term, 3> terms;
+
+    float PhaseOf(const Term& t, float x, float z) const {
+      float phase = t.kx * x + t.kz * z - t.offset;
+      return phase - 6.2831853f * std::nearbyint(phase * 0.15915494f);
     }
-    return h;
+    float HeightAt(float x, float z) const {
+      float h = seaLevel;
+      for (const Term& t : terms) h += t.amplitude * std::sin(PhaseOf(t, x, z));
+      return h;
+    }
+    // Upward unit normal of the surface at (x, z).
+    void NormalAt(float x, float z, float out[3]) const {
+      float dx = 0, dz = 0;
+      for (const Term& t : terms) {
+        float c = t.amplitude * std::cos(PhaseOf(t, x, z));
+        dx += c * t.kx;
+        dz += c * t.kz;
+      }
+      float len = std::sqrt(dx * dx + 1.0f + dz * dz);
+      out[0] = -dx / len;
+      out[1] = 1.0f / len;
+      out[2] = -dz / len;
+    }
+  };
+
+  Moment At(double time) const {
+    Moment m{seaLevel, {}};
+    for (std::size_t i = 0; i < waves.size(); ++i) {
+      const Wave& w = waves[i];
+      float k = 6.2831853f / w.wavelength;
+      m.terms[i] = {k * w.dirX, k * w.dirZ, float(std::fmod(double(k) * w.speed * time, 6.283185307179586)),
+                    w.amplitude};
+    }
+    return m;
   }
 
+  // World y of the surface at (x, z) at `time` game seconds.
+  float HeightAt(float x, float z, double time) const { return At(time).HeightAt(x, z); }
+
   // Upward unit normal of the surface at (x, z).
-  void NormalAt(float x, float z, double time, float out[3]) const {
-    float dx = 0, dz = 0;
-    for (const Wave& w : waves) {
-      float k = 6.2831853f / w.wavelength;
-      float phase = k * (w.dirX * x + w.dirZ * z) - float(std::fmod(double(k) * w.speed * time, 6.283185307179586));
-      float c = w.amplitude * k * std::cos(phase);
-      dx += c * w.dirX;
-      dz += c * w.dirZ;
-    }
-    float len = std::sqrt(dx * dx + 1.0f + dz * dz);
-    out[0] = -dx / len;
-    out[1] = 1.0f / len;
-    out[2] = -dz / len;
-  }
+  void NormalAt(float x, float z, double time, float out[3]) const { At(time).NormalAt(x, z, out); }
 };
 
 }  // namespace engine
