@@ -61,6 +61,41 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   }
 };
 
+// Contacts alone converge in Bullet's default 10 iterations; joints (a falling rag-doll's
+// knees) need 20. A batch of islands without joints is solved with 10.
+class Solver final : public btSequentialImpulseConstraintSolver {
+ public:
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override {
+    if (numConstraints > 0)
+      return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                             numConstraints, info, debugDrawer, dispatcher);
+    btContactSolverInfo contactsOnly = info;
+    contactsOnly.m_numIterations = kContactIterations;
+    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                           numConstraints, contactsOnly, debugDrawer, dispatcher);
+  }
+  static constexpr int kContactIterations = 10;
+};
+
+// A fast body meets what lies on its way through the predictive contact of its swept
+// sphere, which the solver holds it at; Bullet's second sweep of the same motion after the
+// solver (clamping the motion to the hit) only repeats that, so integration is plain.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void integrateTransforms(btScalar timeStep) override {
+    btDispatcherInfo& info = getDispatchInfo();
+    const bool continuous = info.m_useContinuous;
+    info.m_useContinuous = false;
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    info.m_useContinuous = continuous;
+  }
+};
+
 int LayerOf(const GameObject* o) { return o->layer() & (kLayerCount - 1); }
 
 bool Moved(Vector3 a, Vector3 b) {
@@ -107,15 +142,15 @@ WorldImpl::WorldImpl() {
   config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
-  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  solver = std::make_unique<Solver>();
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   pairFilter = std::make_unique<PairFilter>();
   world->getPairCache()->setOverlapFilterCallback(pairFilter.get());
   world->setGravity(ToBt(gravity));
   // Static objects are few and rarely move: their boxes are refreshed when they do.
   world->setForceUpdateAllAabbs(false);
   // Bullet's default 10 iterations let a falling rag-doll's knees part by ~7 cm under
-  // the torso; 20 keep them within ~3.5 cm. Only islands with contacts or joints pay.
+  // the torso; 20 keep them within ~3.5 cm. Only batches of islands with joints pay (Solver).
   world->getSolverInfo().m_numIterations = 20;
   placeholder = std::make_unique<btSphereShape>(0.05f);
   layerMasks.fill(Physics::kAllLayers);

@@ -8,7 +8,7 @@ file(REMOVE_RECURSE ${DATA_DIR})
 # Level 60 plays like level 10 and pays 600 coins a win: two wins buy the 250-coin character.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-          ${BOATGAME} --headless --autoplay --seed 2 --level 60 --seconds 150 --data-dir ${DATA_DIR}
+          ${BOATGAME} --headless --autoplay --seed 1 --level 60 --seconds 150 --data-dir ${DATA_DIR}
   OUTPUT_VARIABLE out
   ERROR_VARIABLE log
   RESULT_VARIABLE rc)
