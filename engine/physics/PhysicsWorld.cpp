@@ -142,6 +142,9 @@ WorldImpl::WorldImpl() {
   config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // New pairs of the proxies that moved are found in one pass of the broadphase's own
+  // collision step instead of one tree walk per moved proxy (bullets move every step).
+  broadphase->m_deferedcollide = true;
   solver = std::make_unique<Solver>();
   world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   pairFilter = std::make_unique<PairFilter>();
