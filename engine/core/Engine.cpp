@@ -179,7 +179,12 @@ void Engine::ForEachLive(std::uint8_t hook, F&& f) {
       unused = true;
     } else if (c->live_ && c->started_) {
       f(c);
-      unused |= (c->unusedHooks_ & hook) != 0;
+      if (c->unusedHooks_ & hook) {
+        unused = true;
+        // Overriding a hook is a matter of the class: its other components, disabled or
+        // inactive ones too (never called, so never found out), leave the list with it.
+        for (Component* same : byType_[std::type_index(typeid(*c))]) same->unusedHooks_ |= hook;
+      }
     }
   }
   if (unused && slot >= 0) std::erase_if(list, [hook](const Component* c) { return (c->unusedHooks_ & hook) != 0; });
@@ -296,8 +301,13 @@ int Engine::ObjectCount() const {
 
 void Engine::OnComponentAdded(Component* c) {
   components_.push_back(c);
-  byType_[std::type_index(typeid(*c))].push_back(c);
-  for (std::vector<Component*>& list : hookComponents_) list.push_back(c);
+  std::vector<Component*>& same = byType_[std::type_index(typeid(*c))];
+  // The hooks its class is known not to override (see ForEachLive).
+  if (!same.empty()) c->unusedHooks_ |= same.front()->unusedHooks_;
+  same.push_back(c);
+  const std::uint8_t slotHooks[] = {Component::kPhysicsStepHook, Component::kUpdateHook, Component::kLateUpdateHook};
+  for (size_t i = 0; i < hookComponents_.size(); ++i)
+    if (!(c->unusedHooks_ & slotHooks[i])) hookComponents_[i].push_back(c);
   if (buildDepth_ > 0)
     pendingCreate_.push_back(c);
   else
