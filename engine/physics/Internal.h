@@ -162,6 +162,12 @@ struct WorldImpl {
     Vector3 velocityA, velocityB;
   };
   std::vector<Contact> contacts;
+  struct PairAt {
+    const Collider* a;  // the lower address
+    const Collider* b;
+    std::size_t index;  // in contacts
+  };
+  std::vector<PairAt> contactOrder;  // CollectContacts' scratch
   std::vector<Contact> dispatching;  // the list being delivered (storage kept between steps)
 };
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include "engine/core/Log.h"
 #include "engine/physics/Internal.h"
@@ -871,11 +873,6 @@ void WorldImpl::CollectContacts() {
       Collider* a = ColliderAt(o0, pt.m_index0, pt.getPositionWorldOnA());
       Collider* b = ColliderAt(o1, pt.m_index1, pt.getPositionWorldOnB());
       if (!a || !b || a == b) continue;
-      // One contact per collider pair, whichever manifold and point reports it first.
-      bool seen = std::any_of(contacts.begin(), contacts.end(), [a, b](const Contact& c) {
-        return (c.a == a && c.b == b) || (c.a == b && c.b == a);
-      });
-      if (seen) continue;
       Vector3 point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
       auto velocityAt = [&point](const btCollisionObject* o) {
         const btRigidBody* body = btRigidBody::upcast(o);
@@ -885,6 +882,25 @@ void WorldImpl::CollectContacts() {
       contacts.push_back({a, b, point, FromBt(pt.m_normalWorldOnB), velocityAt(o0), velocityAt(o1)});
     }
   }
+  // One contact per collider pair, whichever manifold and point reports it first: the
+  // pairs sorted with their order of coming, each pair's later ones dropped.
+  contactOrder.clear();
+  for (size_t i = 0; i < contacts.size(); ++i) {
+    const Collider* a = contacts[i].a.Get();
+    const Collider* b = contacts[i].b.Get();
+    if (std::less<const Collider*>()(b, a)) std::swap(a, b);
+    contactOrder.push_back({a, b, i});
+  }
+  std::sort(contactOrder.begin(), contactOrder.end(), [](const PairAt& x, const PairAt& y) {
+    return std::tie(x.a, x.b, x.index) < std::tie(y.a, y.b, y.index);
+  });
+  bool dropped = false;
+  for (size_t i = 1; i < contactOrder.size(); ++i)
+    if (contactOrder[i].a == contactOrder[i - 1].a && contactOrder[i].b == contactOrder[i - 1].b) {
+      contacts[contactOrder[i].index].a = nullptr;
+      dropped = true;
+    }
+  if (dropped) std::erase_if(contacts, [](const Contact& c) { return !c.a; });
 }
 
 namespace {
