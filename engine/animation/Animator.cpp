@@ -242,8 +242,7 @@ void Animator::WritePose() {
     Vector3 p = bindPosition_[b];
     if (b == size_t(HumanBone::Hips)) p += pose_.hipsOffset;
     // Positions too: a rag-doll that ran before may have moved the bones apart.
-    o->transform()->SetLocalPosition(p);
-    o->transform()->SetLocalRotation(bindRotation_[b] * pose_.rotations[b]);
+    o->transform()->SetLocalPositionAndRotation(p, bindRotation_[b] * pose_.rotations[b]);
   }
 }
 

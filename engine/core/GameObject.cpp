@@ -190,6 +190,13 @@ void Transform::SetLocalRotation(Quaternion q) {
   localRotation_ = glm::normalize(q);
   MarkDirty();
 }
+void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
+  q = glm::normalize(q);
+  if (p == localPosition_ && q == localRotation_) return;
+  localPosition_ = p;
+  localRotation_ = q;
+  MarkDirty();
+}
 void Transform::SetLocalScale(Vector3 s) {
   localScale_ = s;
   MarkDirty();

@@ -62,6 +62,8 @@ class Transform {
   void SetLocalPosition(Vector3 p);
   Quaternion localRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion q);
+  // Both at once; placing a transform where it already is leaves its cached matrices.
+  void SetLocalPositionAndRotation(Vector3 p, Quaternion q);
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 s);
   Vector3 localEulerAngles() const { return EulerFromQuaternion(localRotation_); }

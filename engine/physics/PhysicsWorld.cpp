@@ -380,7 +380,9 @@ void WorldImpl::RebuildBody(BodyState* bs) {
   if (bs->direct) {
     shape = bs->colliders[0]->shape.get();
   } else if (!bs->colliders.empty()) {
-    bs->compound = std::make_unique<btCompoundShape>(false, int(bs->colliders.size()));
+    // With their children in a tree, two compound bodies (boats with their gunmen) meet
+    // through one walk of both trees instead of one nested compound test per child.
+    bs->compound = std::make_unique<btCompoundShape>(true, int(bs->colliders.size()));
     Quaternion inv = glm::inverse(bodyRot);
     for (ColliderState* cs : bs->colliders) {
       Vector3 p;
