@@ -19,12 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/AutoPilot.h"
+#include "bench/HouseAdReplies.h"
 #include "bench/MotionClip.h"
 #include "bench/PhotoPicture.h"
 #include "content/Content.h"
@@ -51,34 +51,6 @@ constexpr double kRunSeconds = 600;
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The backend's two house-ad replies: per project an icon, four images, two videos and
-// three interstitial videos.
-std::string Catalogue() {
-  nlohmann::json ids = nlohmann::json::array(), promo = nlohmann::json::array();
-  for (int p = 1; p <= kProjects; ++p) {
-    ids.push_back({{"Id", p}});
-    promo.push_back({{"Project", p}, {"PromoMessage", "Play app " + std::to_string(p) + " now!"}});
-  }
-  return nlohmann::json{{"Data", ids}}.dump() + "\n" + nlohmann::json{{"Data", promo}}.dump();
-}
-std::string CreativeList() {
-  nlohmann::json data = nlohmann::json::array();
-  auto entry = [&](int project, AdTypes type, const std::string& file) {
-    data.push_back({{"Name", "App " + std::to_string(project)},
-                    {"Project", project},
-                    {"AdType", static_cast<int>(type)},
-                    {"FileLink", std::to_string(project) + "/" + file},
-                    {"DownloadLink", "https://store.example/app" + std::to_string(project)}});
-  };
-  for (int p = 1; p <= kProjects; ++p) {
-    entry(p, AdTypes::ICON, "icon.png");
-    for (int i = 0; i < 4; ++i) entry(p, AdTypes::INTERSTITIAL, "image" + std::to_string(i) + ".png");
-    for (int i = 0; i < 2; ++i) entry(p, AdTypes::VIDEO, "video" + std::to_string(i) + ".mp4");
-    for (int i = 0; i < 3; ++i) entry(p, AdTypes::INTERSTITIALVIDEO, "iv" + std::to_string(i) + ".mp4");
-  }
-  return nlohmann::json{{"Data", data}}.dump();
 }
 
 // The process' peak resident memory so far, in MiB.
@@ -118,7 +90,9 @@ std::string Picture(const std::filesystem::path& dir, int width, int height) {
   } catch (...) {
     clip.clear();
   }
-  const std::string catalogue = Catalogue(), creatives = CreativeList();
+  // The backend's two house-ad replies: one promo message a project, ten creatives each.
+  const bench::HouseAdReplies replies = bench::MakeHouseAdReplies(kProjects, 1);
+  const std::string &catalogue = replies.catalogue, &creatives = replies.creatives;
   httplib::Server backend;
   // As a production server answers: without Nagle's wait, which against the client's
   // delayed acknowledgement holds every two-part reply back by some 40 ms on loopback.
