@@ -4,6 +4,10 @@
 
 say() { printf '%s: %s\n' "$step" "$*" >&2; }
 
+# The parallel jobs of every script's build (and of scripts/test's test run): one a core,
+# or CMAKE_BUILD_PARALLEL_LEVEL when it is set.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
 # configure PRESET: configures build/PRESET; CMake's output is shown only when it fails.
 configure() {
   local preset=$1 out
@@ -15,14 +19,14 @@ configure() {
   fi
 }
 
-# build PRESET WHAT [cmake --build arguments...]: builds, showing ninja's [n/N] on one
-# updating line on a terminal and at every quarter otherwise; compiler messages and
-# errors are shown as they come.
+# build PRESET WHAT [cmake --build arguments...]: builds with `jobs` parallel jobs, showing
+# ninja's [n/N] on one updating line on a terminal and at every quarter otherwise; compiler
+# messages and errors are shown as they come.
 build() {
   local preset=$1 what=$2
   shift 2
   say "building $what"
-  if ! NINJA_STATUS='[%f/%t] ' cmake --build --preset "$preset" "$@" 2>&1 | show_progress; then
+  if ! NINJA_STATUS='[%f/%t] ' cmake --build --preset "$preset" -j "$jobs" "$@" 2>&1 | show_progress; then
     say "building $what failed (errors above)"
     return 1
   fi
