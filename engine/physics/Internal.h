@@ -153,7 +153,8 @@ struct WorldImpl {
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;
   std::vector<std::unique_ptr<JointState>> joints;
-  std::vector<BodyState*> writeOrder;  // parents before children
+  std::vector<BodyState*> worldBodies;  // those in Bullet's world, in the order they came in
+  std::vector<BodyState*> writeOrder;   // the same, parents before children
 
   struct Contact {
     Ref<Collider> a, b;

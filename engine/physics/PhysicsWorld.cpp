@@ -350,6 +350,8 @@ void WorldImpl::AddToWorld(BodyState* bs) {
   LayerMask mask = bs->colliders.empty() ? 0 : layerMasks[bs->layer];
   world->addRigidBody(bs->body.get(), int(GroupOf(bs)), int(mask));
   bs->inWorld = true;
+  worldBodies.push_back(bs);
+  writeOrderDirty = true;
 }
 
 void WorldImpl::RemoveFromWorld(BodyState* bs) {
@@ -358,6 +360,8 @@ void WorldImpl::RemoveFromWorld(BodyState* bs) {
   for (JointState* js : attached) DestroyConstraint(js);
   world->removeRigidBody(bs->body.get());
   bs->inWorld = false;
+  std::erase(worldBodies, bs);
+  writeOrderDirty = true;
 }
 
 void WorldImpl::RebuildBody(BodyState* bs) {
@@ -572,6 +576,8 @@ void WorldImpl::SyncBodies() {
   for (auto& bsp : bodies) {
     BodyState* bs = bsp.get();
     bool want = !bs->component->isKinematic() || !bs->colliders.empty() || bs->jointed;
+    // Layers are followed for the bodies in the world (FollowLayers); one coming in takes its own.
+    if (want && !bs->inWorld && LayerOf(bs->component->gameObject()) != bs->layer) bs->rebuild = true;
     if (bs->rebuild) RebuildBody(bs);
     UpdateMembership(bs, want);
   }
@@ -642,9 +648,7 @@ void WorldImpl::SyncTransforms(float dt) {
   }
   FollowLayers();
   SyncStructure();
-  for (auto& bsp : bodies) {
-    BodyState* bs = bsp.get();
-    if (!bs->inWorld) continue;
+  for (BodyState* bs : worldBodies) {
     PlaceBody(bs);
     if (bs->compound) PlaceCompoundChildren(bs);
     ApplyForces(bs, dt);
@@ -680,9 +684,9 @@ void WorldImpl::RecheckOwners() {
 }
 
 void WorldImpl::FollowLayers() {
-  for (auto& bsp : bodies)
-    if (LayerOf(bsp->component->gameObject()) != bsp->layer) {
-      bsp->rebuild = true;
+  for (BodyState* bs : worldBodies)
+    if (LayerOf(bs->component->gameObject()) != bs->layer) {
+      bs->rebuild = true;
       structureDirty = true;
     }
 }
@@ -773,25 +777,26 @@ void WorldImpl::PlaceStatics() {
     if (!cs->owner && cs->staticInWorld) SyncStatic(cs.get());
 }
 
-// Parents first, so a child body's placement is the last word on its object: bodies by
-// their number of ancestors, in creation order among equals (one pass per depth, which
-// needs no scratch memory). Ordered again only when the body set or the hierarchy changed.
+// Parents first, so a child body's placement is the last word on its object: the bodies in
+// the world by their number of ancestors, in the order they came in among equals (one pass
+// per depth, which needs no scratch memory). Ordered again only when the bodies in the
+// world or the hierarchy changed.
 void WorldImpl::SortWriteOrder() {
   const std::uint64_t version = Transform::HierarchyVersion();
   if (!writeOrderDirty && version == writeOrderSortedAt) return;
   writeOrderDirty = false;
   writeOrderSortedAt = version;
   int deepest = 0;
-  for (auto& bsp : bodies) {
+  for (BodyState* bs : worldBodies) {
     int depth = 0;
-    for (const Transform* t = bsp->component->transform()->parent(); t; t = t->parent()) ++depth;
-    bsp->depth = depth;
+    for (const Transform* t = bs->component->transform()->parent(); t; t = t->parent()) ++depth;
+    bs->depth = depth;
     deepest = std::max(deepest, depth);
   }
   writeOrder.clear();
   for (int depth = 0; depth <= deepest; ++depth)
-    for (auto& bsp : bodies)
-      if (bsp->depth == depth) writeOrder.push_back(bsp.get());
+    for (BodyState* bs : worldBodies)
+      if (bs->depth == depth) writeOrder.push_back(bs);
 }
 
 void WorldImpl::WriteBack() {

@@ -255,6 +255,29 @@ TEST(CollisionStay, IgnoredLayersPassThroughEachOther) {
   EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.05f);
 }
 
+// A rag-doll's bones wait out of the world (kinematic, colliders off); the layer they
+// collide by is the one their objects have when they come in, and a body in the world
+// follows a change of its layer.
+TEST(CollisionStay, BodiesCollideByTheLayerTheyHaveNow) {
+  Harness h(OneStepPerFrame());
+  StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20}, 4);
+  Physics::IgnoreLayerCollision(4, 5);
+  GameObject* bone = StaticBox("Bone", {0, 1, 0}, {1, 1, 1});
+  auto* rb = bone->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  bone->GetComponent<BoxCollider>()->SetEnabled(false);
+  GameObject* box = StaticBox("Box", {5, 1, 0}, {1, 1, 1});
+  box->AddComponent<Rigidbody>();
+  h.Step(5);
+  bone->SetLayer(5);
+  box->SetLayer(5);
+  h.Step();
+  rb->SetIsKinematic(false);
+  bone->GetComponent<BoxCollider>()->SetEnabled(true);
+  h.Step(60);
+  EXPECT_LT(bone->transform()->position().y, -2.0f);
+  EXPECT_LT(box->transform()->position().y, -2.0f);
+}
+
 // [SECTION] Bodies, forces and constraints
 
 TEST(Rigidbody, FrozenAxesStayFrozenUnderForces) {
