@@ -43,17 +43,18 @@ void Buoyancy::OnPhysicsStep() {
   const float weightShare = rb->mass() * glm::length(Physics::gravity()) / n;
   const float massShare = rb->mass() / n;
   const Transform* t = transform();
-  const WaveField::Moment surfaceNow = sea->waves.At(now), surfaceBefore = sea->waves.At(now - dt);
+  const WaveField::Span waves = sea->waves.Over(now, dt);
   float submerged = 0;
   for (Vector3 local : points_) {
     Vector3 p = t->TransformPoint(local);
-    float surface = surfaceNow.HeightAt(p.x, p.z);
+    float surface, surfaceBefore;
+    waves.HeightsAt(p.x, p.z, surface, surfaceBefore);
     float depth = surface - p.y;
     if (depth <= 0) continue;
     float s = std::min(depth / std::max(def_.submergeDepth, 1e-3f), 1.0f);
     submerged += s;
     // Drag acts on the motion relative to the rising or falling water.
-    float surfaceSpeed = dt > 0 ? (surface - surfaceBefore.HeightAt(p.x, p.z)) / dt : 0.0f;
+    float surfaceSpeed = dt > 0 ? (surface - surfaceBefore) / dt : 0.0f;
     float relative = rb->GetPointVelocity(p).y - surfaceSpeed;
     float lift = weightShare * def_.buoyancy * s - massShare * def_.waterDrag * s * relative;
     rb->AddForceAtPosition(Vector3(0, lift, 0), p);

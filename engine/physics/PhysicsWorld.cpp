@@ -84,11 +84,21 @@ class Solver final : public btSequentialImpulseConstraintSolver {
 // A fast body meets what lies on its way through the predictive contact of its swept
 // sphere, which the solver holds it at; Bullet's second sweep of the same motion after the
 // solver (clamping the motion to the hit) only repeats that, so integration is plain.
+// Predictive contacts are looked for on the bodies with continuous detection only (Bullet
+// predicts every body's motion for it and drops those without).
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
  protected:
+  void createPredictiveContacts(btScalar timeStep) override {
+    releasePredictiveContacts();
+    fast_.clear();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) fast_.push_back(m_nonStaticRigidBodies[i]);
+    if (!fast_.empty()) createPredictiveContactsInternal(fast_.data(), int(fast_.size()), timeStep);
+  }
+
   void integrateTransforms(btScalar timeStep) override {
     btDispatcherInfo& info = getDispatchInfo();
     const bool continuous = info.m_useContinuous;
@@ -96,6 +106,9 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     info.m_useContinuous = continuous;
   }
+
+ private:
+  std::vector<btRigidBody*> fast_;
 };
 
 int LayerOf(const GameObject* o) { return o->layer() & (kLayerCount - 1); }

@@ -70,6 +70,35 @@ struct WaveField {
     return m;
   }
 
+  // The surface at one moment and `dt` seconds before it, from one sine and one cosine
+  // of each wave's phase (the earlier phase is the later one advanced by the wave's turn
+  // over dt).
+  struct Span {
+    Moment now;
+    std::array<float, 3> cosStep, sinStep;
+
+    void HeightsAt(float x, float z, float& heightNow, float& heightBefore) const {
+      heightNow = heightBefore = now.seaLevel;
+      for (std::size_t i = 0; i < now.terms.size(); ++i) {
+        const Moment::Term& t = now.terms[i];
+        float phase = now.PhaseOf(t, x, z), s = std::sin(phase), c = std::cos(phase);
+        heightNow += t.amplitude * s;
+        heightBefore += t.amplitude * (s * cosStep[i] + c * sinStep[i]);
+      }
+    }
+  };
+
+  Span Over(double time, float dt) const {
+    Span span{At(time), {}, {}};
+    for (std::size_t i = 0; i < waves.size(); ++i) {
+      const Wave& w = waves[i];
+      float turn = 6.2831853f / w.wavelength * w.speed * dt;
+      span.cosStep[i] = std::cos(turn);
+      span.sinStep[i] = std::sin(turn);
+    }
+    return span;
+  }
+
   // World y of the surface at (x, z) at `time` game seconds.
   float HeightAt(float x, float z, double time) const { return At(time).HeightAt(x, z); }
 
