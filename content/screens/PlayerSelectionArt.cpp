@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <mutex>
 
 #include "engine/core/Resources.h"
 #include "engine/render/Material.h"
@@ -133,7 +134,18 @@ void StartPaintingIcons() {
 }
 
 std::shared_ptr<engine::Sprite> IconSprite(Icon icon) {
-  return engine::Sprite::FromPicture(*Paintings()[std::size_t(icon)].get());
+  // One sprite per icon for the process, shared by every image that shows it (the icons
+  // are never drawn on): its texture takes the painted pixels, so each icon is held once.
+  static std::mutex mutex;
+  static std::array<std::shared_ptr<engine::Sprite>, kIconCount> sprites;
+  const std::size_t i = std::size_t(icon);
+  std::lock_guard lock(mutex);
+  if (!sprites[i]) {
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->texture = engine::Texture::FromPicture(std::move(*Paintings()[i].get()));
+    sprites[i] = std::move(sprite);
+  }
+  return sprites[i];
 }
 
 }  // namespace content::screens::art

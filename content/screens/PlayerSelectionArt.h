@@ -9,7 +9,8 @@ namespace content::screens::art {
 
 enum class Icon { Coin, Lock, Bullets, Shield, Repair, Boost };
 
-// The icon's sprite (256 x 256, transparent around the shape); waits while it is painted.
+// The icon's sprite (256 x 256, transparent around the shape), the same one for every call
+// in the process: images share it and nothing draws on it. Waits while it is painted.
 std::shared_ptr<engine::Sprite> IconSprite(Icon icon);
 // Starts painting every icon in the background, so that the first IconSprite waits less.
 void StartPaintingIcons();

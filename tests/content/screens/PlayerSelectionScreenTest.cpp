@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "content/screens/PlayerSelection.h"
+#include "content/screens/PlayerSelectionArt.h"
+#include "engine/render/Texture.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiRect.h"
@@ -101,6 +103,26 @@ TEST_F(PlayerSelectionScreenTest, TheCoinStoreSellsTheBulletsPackFromThePanel) {
   harness->Step();
   EXPECT_EQ(LMR_StoreManager::Instance(), store);
   EXPECT_EQ(engine::FindObjectsOfType<LMR_StoreManager>(true).size(), 1u);
+}
+
+TEST(PlayerSelectionArt, EachIconIsOneSharedSpriteWithItsPaintedPixels) {
+  namespace art = content::screens::art;
+  for (art::Icon icon : {art::Icon::Coin, art::Icon::Lock, art::Icon::Bullets, art::Icon::Shield, art::Icon::Repair,
+                         art::Icon::Boost}) {
+    SCOPED_TRACE(int(icon));
+    const std::shared_ptr<engine::Sprite> sprite = art::IconSprite(icon);
+    ASSERT_TRUE(sprite && sprite->texture);
+    EXPECT_EQ(art::IconSprite(icon), sprite) << "asked again, the same sprite";
+    const engine::Texture& t = *sprite->texture;
+    ASSERT_EQ(t.width(), 256);
+    ASSERT_EQ(t.height(), 256);
+    ASSERT_EQ(t.pixels().size(), 256u * 256u * 4u);
+    // Every icon covers its centre column somewhere and leaves the corner clear.
+    bool covered = false;
+    for (int y = 0; y < 256; ++y) covered = covered || t.pixels()[(std::size_t(y) * 256 + 128) * 4 + 3] == 255;
+    EXPECT_TRUE(covered);
+    EXPECT_EQ(t.pixels()[3], 0);
+  }
 }
 
 TEST_F(PlayerSelectionScreenTest, PanelFitsLandscapeAndPortraitScreens) {
