@@ -74,7 +74,10 @@ std::shared_ptr<engine::Picture> DrawStudioLogo(int size) {
   return pic;
 }
 
-void RegisterSplashPictures() { engine::Resources::RegisterPicture(kStudioLogoPicture, DrawStudioLogo(512)); }
+// Drawn when the splash is built and let go with it: the splash is shown once a run.
+void RegisterSplashPictures() {
+  engine::Resources::RegisterPictureMaker(kStudioLogoPicture, [] { return DrawStudioLogo(512); });
+}
 
 void BuildSplashScene() {
   GameObject* canvas = engine::ui::CreateCanvas("Splash Canvas", 0);

@@ -64,12 +64,26 @@ Result<std::string> Resources::LoadSettingsText(std::string_view path) {
 }
 
 void Resources::RegisterPicture(std::string path, std::shared_ptr<const Picture> picture) {
+  if (auto it = Store().pictureMakers.find(path); it != Store().pictureMakers.end()) Store().pictureMakers.erase(it);
   Store().pictures[std::move(path)] = std::move(picture);
+}
+
+void Resources::RegisterPictureMaker(std::string path, std::function<std::shared_ptr<const Picture>()> make) {
+  if (auto it = Store().pictures.find(path); it != Store().pictures.end()) Store().pictures.erase(it);
+  Store().pictureMakers[std::move(path)] = {std::move(make), {}};
 }
 
 std::shared_ptr<const Picture> Resources::LoadPicture(std::string_view path) {
   auto& m = Store().pictures;
   if (auto it = m.find(path); it != m.end()) return it->second;
+  if (auto it = Store().pictureMakers.find(path); it != Store().pictureMakers.end()) {
+    std::shared_ptr<const Picture> picture = it->second.made.lock();
+    if (!picture && it->second.make) {
+      picture = it->second.make();
+      it->second.made = picture;
+    }
+    return picture;
+  }
   for (const char* ext : {".png", ".jpg", ".jpeg"}) {
     auto file = FindFile(std::string(path) + ext);
     if (!file) continue;

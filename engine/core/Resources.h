@@ -44,6 +44,11 @@ struct Resources {
   // A registered picture, or "<path>.png"/".jpg" decoded; null when absent or unreadable.
   static std::shared_ptr<const Picture> LoadPicture(std::string_view path);
   static void RegisterPicture(std::string path, std::shared_ptr<const Picture> picture);
+  // A picture made by `make` when it is loaded and kept only while something holds it: the
+  // next load after the last holder let go makes it again (for a large picture drawn in code
+  // that is shown once, such as a splash's). Replaces what was registered under the path,
+  // as RegisterPicture replaces a maker.
+  static void RegisterPictureMaker(std::string path, std::function<std::shared_ptr<const Picture>()> make);
   // Where a resource file would be read from, if any folder has it.
   static std::optional<std::filesystem::path> FindFile(std::string_view relativePath);
 };

@@ -272,6 +272,36 @@ TEST(Platform, ResourcesOverlayIsSearchedFirstAndPathsStayInside) {
   fs::remove_all(shipped);
 }
 
+TEST(Platform, MadePicturesAreMadeWhenLoadedAndHeldOnlyWhileInUse) {
+  Harness h;
+  int made = 0;
+  engine::Resources::RegisterPictureMaker("Art/Badge", [&made] {
+    ++made;
+    auto p = std::make_shared<engine::Picture>();
+    p->width = p->height = 2;
+    p->rgba.assign(16, std::uint8_t(made));
+    return p;
+  });
+  EXPECT_EQ(made, 0) << "nothing is made before it is loaded";
+  std::shared_ptr<const engine::Picture> first = engine::Resources::LoadPicture("Art/Badge");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(engine::Resources::LoadPicture("Art/Badge"), first) << "shared while it is held";
+  EXPECT_EQ(made, 1);
+  first.reset();
+  std::shared_ptr<const engine::Picture> again = engine::Resources::LoadPicture("Art/Badge");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(made, 2) << "made again once nothing held it";
+  EXPECT_EQ(again->rgba[0], 2);
+
+  // A registered picture replaces the maker, and a maker a registered picture.
+  auto fixed = std::make_shared<engine::Picture>();
+  engine::Resources::RegisterPicture("Art/Badge", fixed);
+  EXPECT_EQ(engine::Resources::LoadPicture("Art/Badge"), fixed);
+  engine::Resources::RegisterPictureMaker("Art/Badge", [] { return nullptr; });
+  EXPECT_EQ(engine::Resources::LoadPicture("Art/Badge"), nullptr);
+  EXPECT_EQ(made, 2);
+}
+
 TEST(Platform, OpenURLSpawnsTheOpenerWithTheAddressAsOneArgument) {
   fs::path bin = engine::MakeTempFolder();
   fs::path record = bin / "opened.txt";
