@@ -45,38 +45,22 @@ struct DrumPart {
   float gain;
 };
 
-void AddHit(std::vector<float>& mix, const engine::AudioClip& hit, std::size_t at, float gain) {
-  const std::vector<std::int16_t>& h = hit.data();
-  for (std::size_t i = 0; i < h.size(); ++i) mix[(at + i) % mix.size()] += gain * engine::AudioClip::ToFloat(h[i]);
-}
-
-// A music loop of melody, bass and pad with drums laid over every bar.
-engine::AudioClipPtr LoopWithDrums(std::string name, const MusicDef& def, int bars, const std::vector<DrumPart>& drums) {
-  engine::AudioClipPtr tonal = engine::Synth::MusicLoop(name + " (tonal)", def);
-  if (!tonal) return nullptr;
-  const DrumKit kit;  // a few short hits, made with each loop on the thread that makes it
-  std::vector<float> mix = tonal->Floats();
-  const double eighth = 30.0 / def.bpm;  // seconds
-  for (int bar = 0; bar < bars; ++bar)
-    for (const DrumPart& part : drums)
-      for (int e : part.eighths)
-        AddHit(mix, *(kit.*part.hit), std::size_t(std::lround((bar * 8 + e) * eighth * tonal->frequency())), part.gain);
-  // Back under the loop's own peak, so the drums never clip.
-  float peak = 0;
-  for (float s : mix) peak = std::max(peak, std::abs(s));
-  if (peak > def.volume)
-    for (float& s : mix) s *= def.volume / peak;
-  return engine::AudioClip::FromSamples(std::move(name), tonal->frequency(), tonal->channels(), std::move(mix));
-}
-
-// The loop made on the background sound thread (AudioClip::Deferred): a start-up does
-// not wait for the half minute of music it renders. The drums come out exactly over the
-// tonal loop, so the clip has the tonal loop's length.
+// The loop made while it plays (a streamed clip): its preparation and the drum kit's few
+// short hits are made on the background sound thread, so a start-up waits for none of it,
+// and the half minute of music is never held whole. The drums are laid over every bar,
+// wrapping past the loop's end onto its start so the seam stays seamless.
 engine::AudioClipPtr LoopLater(std::string name, const MusicDef& def, int bars, std::vector<DrumPart> drums) {
-  const std::int64_t frames = engine::Synth::MusicLoopFrames(def);
-  return engine::AudioClip::Deferred(
-      name, def.sampleRate, 1, frames,
-      [name, def, bars, drums = std::move(drums)] { return LoopWithDrums(name, def, bars, drums); });
+  const int rate = def.sampleRate;
+  const double eighth = 30.0 / def.bpm;  // seconds
+  return engine::Synth::StreamedMusicLoop(std::move(name), def, [rate, eighth, bars, drums = std::move(drums)] {
+    const DrumKit kit;
+    std::vector<engine::Synth::Hit> hits;
+    for (int bar = 0; bar < bars; ++bar)
+      for (const DrumPart& part : drums)
+        for (int e : part.eighths)
+          hits.push_back({kit.*part.hit, std::int64_t(std::lround((bar * 8 + e) * eighth * rate)), part.gain});
+    return hits;
+  });
 }
 
 // [SECTION] The two music loops

@@ -354,24 +354,38 @@ struct AudioClip::Pending {
   int sampleRate = 0;
   int channels = 0;
   std::int64_t frames = 0;
-  std::function<AudioClipPtr()> make;
+  std::function<AudioClipPtr()> make;                                // a deferred clip's
+  std::function<std::shared_ptr<const StreamSource>()> prepare;      // a streamed clip's
   std::once_flag once;
   std::atomic<bool> done{false};
-  std::vector<std::int16_t> samples;  // written once, before `done`
+  std::vector<std::int16_t> samples;  // written once, before `done` (a streamed clip's by Whole())
+  std::shared_ptr<const StreamSource> source;  // a streamed clip's, likewise
   std::string error;           // likewise
+  std::once_flag wholeOnce;    // a streamed clip's samples made whole for data()
+  bool streamed = false;
 
-  // Makes the samples on this thread, or waits while another makes them.
+  // Makes the samples (or the stream source) on this thread, or waits while another makes them.
   void Resolve() {
     std::call_once(once, [this] {
       AudioClipPtr made;
       {
         Log::ThreadHold hold;  // what making it logs becomes its error
-        made = make();
-        make = nullptr;
+        if (prepare) {
+          source = prepare();
+          prepare = nullptr;
+        } else {
+          made = make();
+          make = nullptr;
+        }
         for (const LogLine& line : hold.lines())
           if (line.level == LogLevel::Error) error += (error.empty() ? "" : "; ") + line.text;
       }
       const std::size_t count = std::size_t(frames) * std::size_t(channels);
+      if (streamed) {
+        if (!source && error.empty()) error = "it could not be made";
+        done.store(true, std::memory_order_release);
+        return;
+      }
       if (!made) {
         if (error.empty()) error = "it could not be made";
       } else if (made->frequency() != sampleRate || made->channels() != channels ||
@@ -388,7 +402,48 @@ struct AudioClip::Pending {
       done.store(true, std::memory_order_release);
     });
   }
+
+
+  // A streamed clip's samples, all of them, made once from its stream.
+  const std::vector<std::int16_t>& Whole() {
+    Resolve();
+    std::call_once(wholeOnce, [this] {
+      samples.assign(std::size_t(frames) * std::size_t(channels), 0);
+      if (source) source->Open()->Read(0, frames, samples.data());
+    });
+    return samples;
+  }
 };
+
+namespace {
+
+// A stream over samples held in memory (the clip's own, which outlive it).
+class HeldStream final : public AudioClip::Stream {
+ public:
+  HeldStream(const std::vector<std::int16_t>& samples, int channels) : samples_(samples), channels_(channels) {}
+  void Read(std::int64_t first, std::int64_t count, std::int16_t* out) override {
+    const std::size_t at = std::size_t(first) * std::size_t(channels_);
+    std::copy_n(samples_.begin() + std::ptrdiff_t(at), std::size_t(count) * std::size_t(channels_), out);
+  }
+
+ private:
+  const std::vector<std::int16_t>& samples_;
+  int channels_;
+};
+
+// The stream of a streamed clip whose source could not be made: silence.
+class SilentStream final : public AudioClip::Stream {
+ public:
+  explicit SilentStream(int channels) : channels_(channels) {}
+  void Read(std::int64_t, std::int64_t count, std::int16_t* out) override {
+    std::fill_n(out, std::size_t(count) * std::size_t(channels_), std::int16_t(0));
+  }
+
+ private:
+  int channels_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -467,8 +522,38 @@ AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels,
 }
 
 const std::vector<std::int16_t>& AudioClip::PendingSamples() const {
+  if (streamed_) return pending_->Whole();
   pending_->Resolve();
   return pending_->samples;
+}
+
+AudioClipPtr AudioClip::Streamed(std::string name, int sampleRate, int channels, std::int64_t frames,
+                                 std::function<std::shared_ptr<const StreamSource>()> prepare) {
+  std::string error;
+  if (!CheckFormat(sampleRate, channels, frames, error) || !prepare) {
+    Log::Error("Audio clip '" + name + "' was refused: " + (prepare ? error : "nothing makes its samples"));
+    return nullptr;
+  }
+  auto pending = std::make_shared<Pending>();
+  pending->sampleRate = sampleRate;
+  pending->channels = channels;
+  pending->frames = frames;
+  pending->prepare = std::move(prepare);
+  pending->streamed = true;
+  auto clip =
+      std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<std::int16_t>());
+  clip->frames_ = frames;
+  clip->pending_ = pending;
+  clip->streamed_ = true;
+  DeferredClipQueue::Get().Add(pending);
+  return clip;
+}
+
+std::unique_ptr<AudioClip::Stream> AudioClip::OpenStream() const {
+  if (!streamed_) return std::make_unique<HeldStream>(data(), channels_);
+  pending_->Resolve();
+  if (!pending_->source) return std::make_unique<SilentStream>(channels_);
+  return pending_->source->Open();
 }
 
 bool AudioClip::ready() const {

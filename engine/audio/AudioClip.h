@@ -7,6 +7,7 @@
 //   auto shot = AudioClip::Load("Sounds/Gunshot");          // resource, .wav or .ogg
 //   auto beep = AudioClip::FromSamples("Beep", 44100, 1, samples);
 //   auto loop = AudioClip::Deferred("Loop", 44100, 1, frames, [] { return RenderLoop(); });
+//   auto long = AudioClip::Streamed("Music", 44100, 1, frames, [] { return PrepareMusic(); });
 //
 // Decoding: WAV (PCM 8/16/24/32-bit integer, 32/64-bit float, also in
 // WAVE_FORMAT_EXTENSIBLE) is parsed here; OGG Vorbis goes through libvorbisfile. The
@@ -62,6 +63,31 @@ class AudioClip {
   // deferredError() says why. Null (with an error log) when the shape is unusable.
   static AudioClipPtr Deferred(std::string name, int sampleRate, int channels, std::int64_t frames,
                                std::function<AudioClipPtr()> make);
+  // Reads a clip's samples in order as it plays; each stream keeps its own place.
+  class Stream {
+   public:
+    virtual ~Stream() = default;
+    // Writes the frames [first, first + count) as interleaved 16-bit samples to `out`
+    // (0 <= first, first + count <= the clip's samples()). Reading on from where the last
+    // read ended is cheap; a read anywhere else starts from the nearest place before it
+    // that the stream can start from.
+    virtual void Read(std::int64_t first, std::int64_t count, std::int16_t* out) = 0;
+  };
+  // What a streamed clip's streams read from: made once, then shared by every stream.
+  class StreamSource {
+   public:
+    virtual ~StreamSource() = default;
+    virtual std::unique_ptr<Stream> Open() const = 0;
+  };
+  // A clip of a known shape whose samples are made while it plays (for long sound made in
+  // code, which would take megabytes held whole): `prepare` makes its stream source on the
+  // background sound thread, in turn with the Deferred clips (or on the first thread that
+  // needs it, which waits), as Deferred's `make` does; until then ready() is false. Its
+  // streams must give exactly samples() frames of `channels`. A null source leaves the clip
+  // silent (deferredError() says so). data() of a streamed clip makes all its samples once
+  // and keeps them: players read it through OpenStream() instead.
+  static AudioClipPtr Streamed(std::string name, int sampleRate, int channels, std::int64_t frames,
+                               std::function<std::shared_ptr<const StreamSource>()> prepare);
   // A WAV or OGG file in memory; `name` names the clip and the log lines.
   static AudioClipPtr FromMemory(std::string name, const void* data, std::size_t size);
   // A WAV or OGG file on disk (no resource lookup, no cache, no engine needed).
@@ -96,6 +122,11 @@ class AudioClip {
   // Why a deferred clip made stays silent (empty when it is not deferred, not made yet or
   // made as promised).
   std::string deferredError() const;
+  // Whether the samples are made as the clip plays (Streamed) instead of held.
+  bool streamed() const { return streamed_; }
+  // A stream over this clip's samples, of any clip (a streamed one's waits for its source
+  // like data() does; a held one's copies from data()).
+  std::unique_ptr<Stream> OpenStream() const;
   // One sample of one channel; frame < samples(), channel < channels().
   float Sample(std::int64_t frame, int channel) const {
     assert(frame >= 0 && frame < frames_ && channel >= 0 && channel < channels_);
@@ -117,7 +148,8 @@ class AudioClip {
   int channels_;
   std::int64_t frames_;
   std::vector<std::int16_t> data_;
-  std::shared_ptr<Pending> pending_;  // a deferred clip's samples, once made
+  std::shared_ptr<Pending> pending_;  // a deferred or streamed clip's making
+  bool streamed_ = false;
 };
 
 // [SECTION] Decoders (used by AudioClip; exposed for tests and tools)

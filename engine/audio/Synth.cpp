@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "engine/core/Log.h"
@@ -46,6 +47,8 @@ class OnePole {
     a_ = float(1.0 - std::exp(-kTwoPi * std::max(1.0, cutoffHz) / rate));
   }
   float Low(float x) { return y_ += a_ * (x - y_); }
+  float state() const { return y_; }
+  void SetState(float y) { y_ = y; }
 
  private:
   float a_ = 1;
@@ -508,6 +511,288 @@ AudioClipPtr MusicLoop(std::string name, const MusicDef& def) {
   s.resize(loop);
   Finish(s, def.volume, rate, false);
   return Make(std::move(name), rate, std::move(s));
+}
+
+// [SECTION] Streamed music loops
+
+namespace {
+
+// Adds samples [from, to) of a note (sample k at k / rate seconds after its start) to
+// out[0..), carrying its phase: the same arithmetic as RenderNote, resumable anywhere.
+template <Waveform W>
+void AddNoteSpan(float* out, std::size_t from, std::size_t to, double& phase, double dt, const NoteEnvelope& envelope,
+                 double gain, int rate) {
+  for (std::size_t k = from; k < to; ++k) {
+    out[k - from] += float(Wave<W>(phase, dt) * envelope.Level(double(k) / rate) * gain);
+    phase = Advance(phase, dt);
+  }
+}
+
+void AddNoteSpan(Waveform w, float* out, std::size_t from, std::size_t to, double& phase, double dt,
+                 const NoteEnvelope& envelope, double gain, int rate) {
+  switch (w) {
+    case Waveform::Sine: return AddNoteSpan<Waveform::Sine>(out, from, to, phase, dt, envelope, gain, rate);
+    case Waveform::Triangle: return AddNoteSpan<Waveform::Triangle>(out, from, to, phase, dt, envelope, gain, rate);
+    case Waveform::Square: return AddNoteSpan<Waveform::Square>(out, from, to, phase, dt, envelope, gain, rate);
+    case Waveform::Saw: return AddNoteSpan<Waveform::Saw>(out, from, to, phase, dt, envelope, gain, rate);
+  }
+}
+
+// One note as RenderTracks places it: samples [first, first + count) of the rendering.
+struct PlannedNote {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  double dt = 0;
+  NoteEnvelope envelope;
+  double gain = 0;
+};
+
+struct PlannedTrack {
+  Waveform waveform = Waveform::Sine;
+  bool soften = false;
+  OnePole lp{1, 1}, lp2{1, 1};  // at rest
+  float level = 0;
+  std::vector<PlannedNote> notes;  // in start order
+};
+
+// Where one track's rendering stands before a sample: the notes sounding (each with the
+// sample index within it and its phase), the next note to start and the filters.
+struct TrackState {
+  struct Sounding {
+    std::size_t note = 0;
+    std::size_t k = 0;
+    double phase = 0;
+  };
+  std::vector<Sounding> sounding;  // in note order
+  std::size_t next = 0;
+  float lp = 0, lp2 = 0;
+};
+
+class LoopSource;
+
+// Renders the loop in order, a chunk at a time, and keeps its place.
+class LoopStream final : public AudioClip::Stream {
+ public:
+  static constexpr std::size_t kChunk = 1024;
+
+  explicit LoopStream(std::shared_ptr<const LoopSource> source);
+  void Read(std::int64_t first, std::int64_t count, std::int16_t* out) override;
+  // The mix of [first, first + count) before its last scaling (count <= kChunk).
+  void MixChunk(std::size_t first, std::size_t count, float* out);
+  // The rendering (before folding) of [at, at + count) from where the stream stands.
+  void RenderChunk(std::size_t count, float* out);
+  void SeekTo(std::size_t frame);
+  std::size_t at() const { return at_; }
+  const std::vector<TrackState>& states() const { return states_; }
+
+ private:
+  std::shared_ptr<const LoopSource> keep_;
+  const LoopSource& source_;
+  std::vector<TrackState> states_;
+  std::size_t at_ = 0;  // the next sample of the rendering
+  std::vector<float> buf_, tonal_, mix_;
+};
+
+class LoopSource final : public AudioClip::StreamSource, public std::enable_shared_from_this<LoopSource> {
+ public:
+  // Every this many samples the preparation notes the tracks' state, so a stream can start
+  // near any place.
+  static constexpr std::size_t kCheckpointEvery = 16 * LoopStream::kChunk;
+
+  std::unique_ptr<AudioClip::Stream> Open() const override { return std::make_unique<LoopStream>(shared_from_this()); }
+
+  int rate = 0;
+  std::size_t loop = 0;   // the clip's frames
+  std::size_t total = 0;  // the rendering: one lap and its ringing tail
+  std::vector<PlannedTrack> tracks;
+  std::vector<float> tail;  // the rendering past the loop's end, [loop, total)
+  float tonalScale = 1;     // the loop's own peak level
+  bool limit = false;       // the mix is scaled back under the volume
+  float mixScale = 1;
+  std::vector<Hit> hits;
+  std::vector<std::vector<TrackState>> checkpoints;  // at 0, kCheckpointEvery, ...
+
+  // Sample j of the lap: its rendering with what rang past the end of earlier laps over it.
+  float Folded(std::size_t j, float rendered) const {
+    float v = rendered;
+    for (std::size_t i = j + loop; i < total; i += loop) v += tail[i - loop];
+    return v;
+  }
+  // The same at the loop's own peak level, rounded to 16 bits: the loop before its hits.
+  float Tonal(std::size_t j, float rendered) const {
+    return AudioClip::ToFloat(AudioClip::FromFloat(Folded(j, rendered) * tonalScale));
+  }
+};
+
+LoopStream::LoopStream(std::shared_ptr<const LoopSource> source)
+    : keep_(std::move(source)), source_(*keep_), buf_(kChunk), tonal_(kChunk), mix_(kChunk) {
+  states_.resize(source_.tracks.size());
+  for (std::size_t t = 0; t < states_.size(); ++t) states_[t].sounding.reserve(source_.tracks[t].notes.size());
+}
+
+void LoopStream::RenderChunk(std::size_t count, float* out) {
+  std::fill_n(out, count, 0.0f);
+  const std::size_t begin = at_, end = at_ + count;
+  for (std::size_t t = 0; t < source_.tracks.size(); ++t) {
+    const PlannedTrack& track = source_.tracks[t];
+    TrackState& state = states_[t];
+    while (state.next < track.notes.size() && track.notes[state.next].first < end)
+      state.sounding.push_back({state.next++, 0, 0.0});
+    std::fill_n(buf_.data(), count, 0.0f);
+    for (TrackState::Sounding& s : state.sounding) {
+      const PlannedNote& note = track.notes[s.note];
+      const std::size_t from = std::max(note.first, begin);
+      const std::size_t to = std::min(note.first + note.count, end);
+      if (from >= to) continue;
+      AddNoteSpan(track.waveform, buf_.data() + (from - begin), from - note.first, to - note.first, s.phase, note.dt,
+                  note.envelope, note.gain, source_.rate);
+      s.k = to - note.first;
+    }
+    std::erase_if(state.sounding, [&](const TrackState::Sounding& s) { return s.k >= track.notes[s.note].count; });
+    if (track.soften) {
+      OnePole lp = track.lp, lp2 = track.lp2;
+      lp.SetState(state.lp);
+      lp2.SetState(state.lp2);
+      for (std::size_t i = 0; i < count; ++i) buf_[i] = lp2.Low(lp.Low(buf_[i]));
+      state.lp = lp.state();
+      state.lp2 = lp2.state();
+    }
+    for (std::size_t i = 0; i < count; ++i) out[i] += buf_[i] * track.level;
+  }
+  at_ = end;
+}
+
+void LoopStream::SeekTo(std::size_t frame) {
+  if (frame == at_) return;
+  if (frame < at_ || frame - at_ >= LoopSource::kCheckpointEvery) {
+    const std::size_t c = std::min(frame / LoopSource::kCheckpointEvery, source_.checkpoints.size() - 1);
+    const std::vector<TrackState>& saved = source_.checkpoints[c];
+    for (std::size_t t = 0; t < states_.size(); ++t) {
+      states_[t].sounding.assign(saved[t].sounding.begin(), saved[t].sounding.end());
+      states_[t].next = saved[t].next;
+      states_[t].lp = saved[t].lp;
+      states_[t].lp2 = saved[t].lp2;
+    }
+    at_ = c * LoopSource::kCheckpointEvery;
+  }
+  while (at_ < frame) RenderChunk(std::min(kChunk, frame - at_), tonal_.data());
+}
+
+void LoopStream::MixChunk(std::size_t first, std::size_t count, float* out) {
+  SeekTo(first);
+  RenderChunk(count, tonal_.data());
+  for (std::size_t i = 0; i < count; ++i) out[i] = source_.Tonal(first + i, tonal_[i]);
+  // The hits' parts in [first, first + count), hit after hit and each in its own order.
+  const std::size_t n = source_.loop, end = first + count;
+  for (const Hit& hit : source_.hits) {
+    const std::vector<std::int16_t>& h = hit.clip->data();
+    const std::size_t at = std::size_t(hit.frame), len = h.size();
+    for (std::size_t lap = at / n * n; lap + first < at + len; lap += n) {
+      const std::size_t from = std::max(lap + first, at), to = std::min(lap + end, at + len);
+      for (std::size_t p = from; p < to; ++p) out[p - lap - first] += hit.gain * AudioClip::ToFloat(h[p - at]);
+    }
+  }
+}
+
+void LoopStream::Read(std::int64_t first, std::int64_t count, std::int16_t* out) {
+  std::size_t j = std::size_t(first);
+  const std::size_t end = j + std::size_t(count);
+  while (j < end) {
+    const std::size_t n = std::min(kChunk, end - j);
+    MixChunk(j, n, mix_.data());
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = AudioClip::FromFloat(source_.limit ? mix_[i] * source_.mixScale : mix_[i]);
+    out += n;
+    j += n;
+  }
+  if (at_ >= source_.loop) SeekTo(0);  // a lap ends where the next begins
+}
+
+std::shared_ptr<const AudioClip::StreamSource> PrepareLoop(const MusicDef& def, const Layout& layout,
+                                                            const std::function<std::vector<Hit>()>& hits) {
+  auto source = std::make_shared<LoopSource>();
+  const int rate = def.sampleRate;
+  source->rate = rate;
+  source->loop = Frames(layout.seconds, rate);
+  source->total = source->loop + Frames(layout.tail, rate) + 1;
+  const double beat = 60.0 / def.bpm;
+  for (const Track& track : def.tracks) {
+    PlannedTrack& planned = source->tracks.emplace_back();
+    planned.waveform = track.waveform;
+    planned.soften = track.waveform == Waveform::Square || track.waveform == Waveform::Saw;
+    planned.lp = OnePole(track.lowpassHz, rate);
+    planned.lp2 = OnePole(track.lowpassHz, rate);
+    planned.level = std::clamp(track.volume, 0.0f, 1.0f);
+    double start = 0;
+    for (const Note& note : track.notes) {
+      const double length = std::max(0.0f, note.beats) * beat;
+      if (note.midi >= 0 && length > 0) {
+        const double f = NoteFrequency(std::clamp(note.midi, 0, 127));
+        const double hold = std::max(double(kMinAttack), length * std::clamp(track.legato, 0.05f, 1.0f));
+        const double ring = hold + std::max(kMinRelease, track.envelope.release);
+        const std::size_t first = std::size_t(std::llround(start * rate));
+        const std::size_t count = std::size_t(std::ceil(ring * rate));
+        if (f < rate / 2.0 && first < source->total)
+          planned.notes.push_back({first, std::min(count, source->total - first), f / rate,
+                                   NoteEnvelope(track.envelope, hold), std::clamp(note.velocity, 0.0f, 1.0f)});
+      }
+      start += length;
+    }
+  }
+  // First pass: the rendering once through, for its tail, its peak and the checkpoints.
+  {
+    LoopStream stream(source);
+    std::vector<float> chunk(LoopStream::kChunk);
+    const std::size_t head = std::min(source->loop, source->total - source->loop);
+    std::vector<float> start(head);  // the samples the tail folds onto
+    source->tail.resize(source->total - source->loop);
+    float peak = 0;
+    while (stream.at() < source->total) {
+      const std::size_t at = stream.at();
+      if (at < source->loop && at % LoopSource::kCheckpointEvery == 0) source->checkpoints.push_back(stream.states());
+      // Chunks stop at the loop's end, so checkpoints fall on whole chunks of the lap.
+      const std::size_t limit = at < source->loop ? source->loop : source->total;
+      const std::size_t n = std::min(LoopStream::kChunk, limit - at);
+      stream.RenderChunk(n, chunk.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = at + i;
+        if (j < head)
+          start[j] = chunk[i];
+        else if (j < source->loop)
+          peak = std::max(peak, std::fabs(chunk[i]));
+        else
+          source->tail[j - source->loop] = chunk[i];
+      }
+    }
+    for (std::size_t j = 0; j < head; ++j) peak = std::max(peak, std::fabs(source->Folded(j, start[j])));
+    const float level = std::clamp(def.volume, 0.0f, 1.0f);
+    source->tonalScale = peak > 0 ? level / peak : 1.0f;
+  }
+  // Second pass: the mix with its hits, for its peak.
+  source->hits = hits ? hits() : std::vector<Hit>{};
+  std::erase_if(source->hits, [](const Hit& h) { return !h.clip || h.frame < 0; });
+  {
+    LoopStream stream(source);
+    std::vector<float> chunk(LoopStream::kChunk);
+    float peak = 0;
+    for (std::size_t j = 0; j < source->loop; j += LoopStream::kChunk) {
+      const std::size_t n = std::min(LoopStream::kChunk, source->loop - j);
+      stream.MixChunk(j, n, chunk.data());
+      for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(chunk[i]));
+    }
+    source->limit = peak > def.volume;
+    source->mixScale = source->limit ? def.volume / peak : 1.0f;
+  }
+  return source;
+}
+
+}  // namespace
+
+AudioClipPtr StreamedMusicLoop(std::string name, const MusicDef& def, std::function<std::vector<Hit>()> hits) {
+  Layout layout;
+  if (!CheckMusic(name, def, layout)) return nullptr;
+  return AudioClip::Streamed(std::move(name), def.sampleRate, 1, MusicLoopFrames(def),
+                             [def, layout, hits = std::move(hits)] { return PrepareLoop(def, layout, hits); });
 }
 
 AudioClipPtr Melody(std::string name, const MusicDef& def) {

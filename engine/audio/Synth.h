@@ -14,6 +14,7 @@
 // a non-positive or over-long duration, a sample rate outside AudioClip's limits, or
 // music without notes.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +170,21 @@ struct MusicDef {
 // A clip exactly as long as its longest track, meant to loop: the release tails of
 // notes that ring past the end are folded back over its start, so the seam is seamless.
 AudioClipPtr MusicLoop(std::string name, const MusicDef& def);
+// A short clip laid over a music loop: a mono clip at the loop's rate, from `frame` on.
+struct Hit {
+  AudioClipPtr clip;
+  std::int64_t frame = 0;
+  float gain = 1;
+};
+// MusicLoop(name, def) with `hits` laid over it (a drum part), made while it plays
+// (AudioClip::Streamed) instead of held whole. The loop's 16-bit samples are mixed with the
+// hits in the order given (one running past the loop's end goes on at its start, so the
+// seam stays seamless), and the mix is scaled back under def.volume when it peaks above it;
+// the result is rounded to 16 bits again. `hits` is called once, on the background sound
+// thread, with the stream's preparation (which renders the loop twice without keeping it:
+// for its own peak and for the mix's). Null (with an error log) for a definition MusicLoop
+// refuses.
+AudioClipPtr StreamedMusicLoop(std::string name, const MusicDef& def, std::function<std::vector<Hit>()> hits);
 // The same notes played once (a jingle): the clip runs until the last release has faded.
 AudioClipPtr Melody(std::string name, const MusicDef& def);
 

@@ -56,6 +56,10 @@ VoiceId VoiceMixer::Start(const VoiceDef& def) {
   v.loop = def.loop;
   v.paused = def.paused;
   v.oneShot = def.oneShot;
+  if (def.clip->streamed()) {
+    v.window.resize(std::size_t(kStreamWindowFrames) * std::size_t(def.clip->channels()));
+    if (def.clip->ready()) v.stream = def.clip->OpenStream();
+  }
   voices_.push_back(std::move(v));
   return voices_.back().id;
 }
@@ -87,6 +91,8 @@ bool VoiceMixer::Status(VoiceId id, VoiceStatus& status) const {
 
 void VoiceMixer::Collect() {
   std::erase_if(voices_, [](const Voice& v) { return v.ended; });
+  for (Voice& v : voices_)
+    if (v.clip->streamed() && !v.stream && v.clip->ready()) v.stream = v.clip->OpenStream();
 }
 
 // [SECTION] Audio thread
@@ -101,7 +107,7 @@ void VoiceMixer::Mix(float* out, int frames) {
 void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
   const float target = (v.paused || v.stopping) ? 0.0f : v.gain;
   const AudioClip& clip = *v.clip;
-  if (!clip.ready()) {
+  if (!clip.ready() || (clip.streamed() && !v.stream)) {
     // Its samples are still being made: it starts from where it is once they are there
     // (the mixing thread never waits for them).
     if (v.stopping) v.ended = true;
@@ -125,7 +131,8 @@ void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
     return;
   }
   const int channels = clip.channels();
-  const std::int16_t* data = clip.data().data();
+  const bool streamed = clip.streamed();
+  const std::int16_t* data = streamed ? nullptr : clip.data().data();
   constexpr float kScale = 1.0f / 32768.0f;  // AudioClip::ToFloat
   const float rampStep = (target - v.applied) / float(rampFrames_);
   float g = v.applied;
@@ -146,11 +153,11 @@ void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
     const float frac = float(pos - double(i0));
     // The sample after the last one is the first one for a loop, silence otherwise.
     const std::int64_t i1 = i0 + 1 < length ? i0 + 1 : (v.loop ? 0 : -1);
-    const std::int16_t* a = data + std::size_t(i0) * channels;
+    const std::int16_t* a = streamed ? StreamFrame(v, i0, length, channels) : data + std::size_t(i0) * channels;
     const float l0 = float(a[0]) * kScale, r0 = float(channels > 1 ? a[1] : a[0]) * kScale;
     float l1 = 0, r1 = 0;
     if (i1 >= 0) {
-      const std::int16_t* b = data + std::size_t(i1) * channels;
+      const std::int16_t* b = streamed ? StreamFrame(v, i1, length, channels) : data + std::size_t(i1) * channels;
       l1 = float(b[0]) * kScale;
       r1 = float(channels > 1 ? b[1] : b[0]) * kScale;
     }
@@ -164,6 +171,32 @@ void VoiceMixer::MixVoice(Voice& v, float* out, int frames) {
   }
   v.applied = g;
   v.position = pos;
+}
+
+const std::int16_t* VoiceMixer::StreamFrame(Voice& v, std::int64_t i, std::int64_t length, int channels) {
+  const std::size_t ch = std::size_t(channels);
+  const std::int64_t end = v.windowStart + v.windowFrames;
+  if (i >= v.windowStart && i < end) return &v.window[std::size_t(i - v.windowStart) * ch];
+  if (i == 0 && v.haveHead) return v.head.data();
+  if (v.windowFrames > 0 && i >= end && i < end - 1 + kStreamWindowFrames) {
+    // Reading on: the stream goes on from where it stopped, and the window keeps its last
+    // frame, which the frame after it is mixed with.
+    std::copy_n(&v.window[std::size_t(v.windowFrames - 1) * ch], ch, v.window.data());
+    const std::int64_t count = std::min<std::int64_t>(kStreamWindowFrames - 1, length - end);
+    v.stream->Read(end, count, v.window.data() + ch);
+    v.windowStart = end - 1;
+    v.windowFrames = 1 + count;
+  } else {
+    const std::int64_t count = std::min<std::int64_t>(kStreamWindowFrames, length - i);
+    v.stream->Read(i, count, v.window.data());
+    v.windowStart = i;
+    v.windowFrames = count;
+  }
+  if (v.windowStart == 0 && !v.haveHead) {
+    std::copy_n(v.window.data(), ch, v.head.data());
+    v.haveHead = true;
+  }
+  return &v.window[std::size_t(i - v.windowStart) * ch];
 }
 
 }  // namespace engine

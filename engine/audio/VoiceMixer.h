@@ -6,8 +6,13 @@
 //
 // To keep the output free of clicks, gain changes, pauses and stops ramp over a few
 // milliseconds instead of jumping; a stopped voice fades out and then ends. Mix never
-// allocates or frees memory (clips are released in Collect, on the main thread).
+// allocates or frees memory (clips are released in Collect, on the main thread). A
+// streamed clip is read through a stream of the voice's own into a window of a few
+// thousand frames, opened on the main thread (in Start, or in Collect once the clip is
+// ready).
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
@@ -21,6 +26,8 @@ class VoiceMixer {
   static constexpr int kMaxVoices = 64;
   // Length of gain ramps.
   static constexpr double kRampSeconds = 0.005;
+  // Frames of a streamed clip a voice reads ahead at a time.
+  static constexpr int kStreamWindowFrames = 2048;
 
   explicit VoiceMixer(int outputRate);
   int outputRate() const { return outputRate_; }
@@ -56,8 +63,18 @@ class VoiceMixer {
     bool stopping = false;  // fading out, ends when silent
     bool ended = false;
     bool oneShot = false;
+    // A streamed clip's: its stream and the frames [windowStart, windowStart +
+    // windowFrames) read from it, and the clip's first frame for a loop's seam.
+    std::unique_ptr<AudioClip::Stream> stream;
+    std::vector<std::int16_t> window;
+    std::int64_t windowStart = 0;
+    std::int64_t windowFrames = 0;
+    std::array<std::int16_t, AudioClip::kMaxChannels> head{};
+    bool haveHead = false;
   };
   Voice* Find(VoiceId id);
+  // The frame `i` of a streamed voice's clip, reading on when it is past the window.
+  const std::int16_t* StreamFrame(Voice& v, std::int64_t i, std::int64_t length, int channels);
   const Voice* Find(VoiceId id) const;
   void MixVoice(Voice& v, float* out, int frames);
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
@@ -207,4 +210,83 @@ TEST(Synth, LengthsWorkedOutAheadMatchTheClipsAndLaterClipsAreTheSame) {
     EXPECT_EQ(c.later->Floats(), c.now->Floats());
     EXPECT_EQ(c.later->deferredError(), "");
   }
+}
+
+namespace {
+
+// A streamed loop's samples as a held clip would have them: the loop made whole, the hits
+// added in order (wrapping onto its start), the mix scaled back under the volume.
+std::vector<std::int16_t> LoopWithHitsHeld(const Synth::MusicDef& def, const std::vector<Synth::Hit>& hits) {
+  const AudioClipPtr tonal = Synth::MusicLoop("reference", def);
+  std::vector<float> mix = tonal->Floats();
+  for (const Synth::Hit& hit : hits)
+    for (std::size_t i = 0; i < hit.clip->data().size(); ++i)
+      mix[(std::size_t(hit.frame) + i) % mix.size()] += hit.gain * engine::AudioClip::ToFloat(hit.clip->data()[i]);
+  float peak = 0;
+  for (float s : mix) peak = std::max(peak, std::abs(s));
+  if (peak > def.volume)
+    for (float& s : mix) s *= def.volume / peak;
+  return engine::AudioClip::FromSamples("reference", def.sampleRate, 1, mix)->data();
+}
+
+std::vector<std::int16_t> ReadAll(engine::AudioClip::Stream& stream, std::int64_t frames, std::int64_t piece) {
+  std::vector<std::int16_t> out(static_cast<std::size_t>(frames));
+  for (std::int64_t at = 0; at < frames; at += piece) stream.Read(at, std::min(piece, frames - at), &out[std::size_t(at)]);
+  return out;
+}
+
+}  // namespace
+
+TEST(Synth, AStreamedLoopGivesExactlyTheSamplesOfTheLoopMadeWholeWithItsHits) {
+  using Synth::Track;
+  using Synth::Waveform;
+  const AudioClipPtr kick = Synth::Gunshot("kick", {.seconds = 0.3f, .thumpHz = 105, .seed = 3});
+  const AudioClipPtr hat = Synth::NoiseBurst("hat", {.seconds = 0.05f, .volume = 0.3f, .seed = 9});
+  Synth::MusicDef band{.bpm = 180, .volume = 0.6f};
+  band.tracks.push_back({.notes = Synth::ParseNotes("C5:1 E5:0.5 G5:0.5 R:1 A4:2 F5:1"), .waveform = Waveform::Square,
+                         .envelope = {.release = 0.3f}, .volume = 0.5f, .lowpassHz = 2500});
+  band.tracks.push_back({.notes = Synth::ParseNotes("C3:2 G2:2 A2:2"), .waveform = Waveform::Triangle, .volume = 0.6f});
+  band.tracks.push_back({.notes = Synth::ParseNotes("C2:0.5 C3:0.5 C2:0.5 C3:0.5"), .waveform = Waveform::Saw,
+                         .volume = 0.4f, .lowpassHz = 800});
+  // A lap shorter than the release that rings over it several times.
+  Synth::MusicDef shortLap{.bpm = 400, .volume = 0.5f};
+  shortLap.tracks.push_back({.notes = Synth::ParseNotes("A4:0.25 E5:0.25"), .waveform = Waveform::Sine,
+                             .envelope = {.release = 0.4f}});
+  const std::int64_t bandFrames = Synth::MusicLoopFrames(band);
+  struct Case {
+    const char* what;
+    const Synth::MusicDef& def;
+    std::vector<Synth::Hit> hits;
+  };
+  const Case cases[] = {
+      {"no hits", band, {}},
+      {"hits, one running past the end, loud enough to be scaled back",
+       band,
+       {{kick, 0, 1.0f}, {hat, 5000, 0.8f}, {kick, bandFrames - 3000, 1.0f}, {kick, 20000, 0.9f}}},
+      {"a short lap under a long release, a hit longer than the lap", shortLap, {{kick, 100, 0.5f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::int16_t> expected = LoopWithHitsHeld(c.def, c.hits);
+    const AudioClipPtr clip = Synth::StreamedMusicLoop("streamed", c.def, [&c] { return c.hits; });
+    ASSERT_TRUE(clip && clip->streamed());
+    ASSERT_EQ(clip->samples(), std::int64_t(expected.size()));
+    const std::int64_t frames = clip->samples();
+    std::unique_ptr<engine::AudioClip::Stream> stream = clip->OpenStream();
+    EXPECT_EQ(ReadAll(*stream, frames, frames), expected) << "in one read";
+    EXPECT_EQ(ReadAll(*stream, frames, 777), expected) << "in pieces, the next lap after the first";
+    // Anywhere, in any order: back, ahead past the checkpoints, across the seam.
+    for (std::int64_t at : {frames / 2, std::int64_t(10), frames - 5, frames / 3, frames / 2 + 40000, std::int64_t(0)}) {
+      if (at >= frames) continue;
+      SCOPED_TRACE(at);
+      const std::int64_t n = std::min<std::int64_t>(3000, frames - at);
+      std::vector<std::int16_t> part(static_cast<std::size_t>(n));
+      stream->Read(at, n, part.data());
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), expected.begin() + at));
+    }
+    EXPECT_EQ(clip->data(), expected) << "made whole on request";
+  }
+  LogCapture log;
+  EXPECT_EQ(Synth::StreamedMusicLoop("none", Synth::MusicDef{}, nullptr), nullptr);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "has no notes")) << "refused at once, as MusicLoop refuses it";
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <memory>
+#include <thread>
 
 #include "engine/audio/VoiceMixer.h"
 
@@ -160,4 +162,92 @@ TEST(VoiceMixer, AVoiceOnAClipStillBeingMadeWaitsAtItsStart) {
   out = Mix(m, 2 * kRamp);
   EXPECT_NEAR(Position(m, waiting), 2.0 * kRamp / kRate, 1e-12) << "it starts from its first frame";
   EXPECT_NEAR(out[2 * (2 * kRamp - 1)], 0.5f, 1e-6);
+}
+
+namespace {
+
+// A streamed clip whose frame i holds samples worked out from i, and the reads made of it.
+struct CountedSource final : AudioClip::StreamSource {
+  static std::int16_t Value(std::int64_t frame, int channel) {
+    return std::int16_t((frame * 37 + channel * 11) % 4001 - 2000);
+  }
+  struct Reads {
+    int total = 0;
+    int elsewhere = 0;  // reads that did not go on from where the last one ended
+  };
+  class Stream final : public AudioClip::Stream {
+   public:
+    Stream(int channels, std::shared_ptr<Reads> reads) : channels_(channels), reads_(std::move(reads)) {}
+    void Read(std::int64_t first, std::int64_t count, std::int16_t* out) override {
+      ++reads_->total;
+      reads_->elsewhere += first != next_;
+      for (std::int64_t f = 0; f < count; ++f)
+        for (int c = 0; c < channels_; ++c) *out++ = Value(first + f, c);
+      next_ = first + count;
+    }
+
+   private:
+    int channels_;
+    std::shared_ptr<Reads> reads_;
+    std::int64_t next_ = 0;
+  };
+  CountedSource(int channels, std::shared_ptr<Reads> reads) : channels(channels), reads(std::move(reads)) {}
+  std::unique_ptr<AudioClip::Stream> Open() const override { return std::make_unique<Stream>(channels, reads); }
+  int channels;
+  std::shared_ptr<Reads> reads;
+};
+
+}  // namespace
+
+TEST(VoiceMixer, AStreamedClipMixesExactlyAsTheSameSamplesHeld) {
+  struct Case {
+    const char* what;
+    int clipRate;
+    int channels;
+    std::int64_t frames;
+    bool loop;
+  };
+  const Case cases[] = {
+      {"mono, slower than the output, looping", 22050, 1, 9000, true},
+      {"stereo, a little slower, looping", 44100, 2, 6000, true},
+      {"stereo, faster than the output, looping", 96000, 2, 7001, true},
+      {"mono at the output rate, once", kRate, 1, 9000, false},
+      {"a loop shorter than the window", 22050, 1, 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int16_t> samples;
+    for (std::int64_t f = 0; f < c.frames; ++f)
+      for (int ch = 0; ch < c.channels; ++ch) samples.push_back(CountedSource::Value(f, ch));
+    const AudioClipPtr held = AudioClip::FromSamples("held", c.clipRate, c.channels, samples);
+    auto reads = std::make_shared<CountedSource::Reads>();
+    const AudioClipPtr streamed = AudioClip::Streamed("streamed", c.clipRate, c.channels, c.frames, [&] {
+      return std::make_shared<CountedSource>(c.channels, reads);
+    });
+    ASSERT_TRUE(streamed && streamed->streamed());
+    while (!streamed->ready()) std::this_thread::yield();
+
+    VoiceMixer a(kRate), b(kRate);
+    const VoiceId ia = a.Start({.clip = held, .gain = 0.8f, .loop = c.loop});
+    const VoiceId ib = b.Start({.clip = streamed, .gain = 0.8f, .loop = c.loop});
+    // Blocks of odd sizes over several laps, with a jump back and one ahead on the way.
+    const int laps = 3;
+    const int total = int(double(c.frames) * laps * kRate / c.clipRate);
+    int mixed = 0, block = 0;
+    while (mixed < total) {
+      const int n = 97 + 251 * (block++ % 5);
+      ASSERT_EQ(Mix(a, n), Mix(b, n)) << "at output frame " << mixed;
+      mixed += n;
+      if (block == 7) {
+        a.Seek(ia, 0.01);
+        b.Seek(ib, 0.01);
+      }
+      if (block == 11) {
+        a.Seek(ia, double(c.frames) * 0.8 / c.clipRate);
+        b.Seek(ib, double(c.frames) * 0.8 / c.clipRate);
+      }
+    }
+    // Reads went on from where they stopped but for the two seeks and the laps' starts.
+    EXPECT_LE(reads->elsewhere, 2 + laps + 2) << reads->total << " reads";
+  }
 }
