@@ -1,7 +1,7 @@
 #include "engine/audio/sdl/SdlAudioDevice.h"
 
-#include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/sdl/SdlLibrary.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -18,13 +19,14 @@ namespace engine {
 
 namespace {
 
-// ALSA reports through one handler for the whole process, and SDL loads the same
-// libasound this library links. While an output is being opened, ALSA's messages are
+// ALSA reports through one handler for the whole process, set in the libasound SDL
+// loads (found here by name, not linked). While an output is being opened, ALSA's messages are
 // dropped: on a machine without a sound card ALSA prints a page of configuration errors
 // for what is one fact, which SDL's error (in the one warning) already states. At any
 // other time they go to stderr as ALSA itself prints them.
 std::mutex g_alsaMutex;
 bool g_alsaQuiet = false;
+decltype(&::snd_strerror) g_alsaError = nullptr;
 
 void OnAlsaMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
   std::lock_guard lock(g_alsaMutex);
@@ -34,7 +36,7 @@ void OnAlsaMessage(const char* file, int line, const char* function, int err, co
   va_start(args, fmt);
   std::vfprintf(stderr, fmt, args);
   va_end(args);
-  if (err != 0) std::fprintf(stderr, ": %s", snd_strerror(err));
+  if (err != 0 && g_alsaError) std::fprintf(stderr, ": %s", g_alsaError(err));
   std::fputc('\n', stderr);
 }
 
@@ -43,7 +45,14 @@ class QuietAlsa {
  public:
   QuietAlsa() {
     static std::once_flag installed;
-    std::call_once(installed, [] { snd_lib_error_set_handler(&OnAlsaMessage); });
+    std::call_once(installed, [] {
+      // The libasound SDL links (loaded with SDL, before this); none, none to quiet.
+      void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+      if (!alsa) return;
+      auto setHandler = reinterpret_cast<decltype(&::snd_lib_error_set_handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+      g_alsaError = reinterpret_cast<decltype(&::snd_strerror)>(dlsym(alsa, "snd_strerror"));
+      if (setHandler && g_alsaError) setHandler(&OnAlsaMessage);
+    });
     std::lock_guard lock(g_alsaMutex);
     g_alsaQuiet = true;
   }
@@ -60,10 +69,15 @@ class QuietAlsa {
 // [SECTION] Opening and closing
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioDeviceDef& def, std::string& error) {
+  std::string whyNot;
+  if (!LoadSdl(&whyNot)) {
+    error = "SDL cannot be used: " + whyNot;
+    return nullptr;
+  }
   const QuietAlsa quiet;
   // Reference-counted by SDL: the window's own SDL_Init is unaffected.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("SDL audio could not start: ") + SDL_GetError();
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("SDL audio could not start: ") + Sdl().SDL_GetError();
     return nullptr;
   }
   const int rate = std::clamp(def.sampleRate, 8000, 192000);
@@ -79,16 +93,16 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioDeviceDef& de
   // No allowed changes: SDL converts to whatever the hardware wants, so the callback
   // always gets stereo float at the requested rate.
   const char* requested = def.deviceName.empty() ? nullptr : def.deviceName.c_str();
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(requested, 0, &want, &have, 0);
+  SDL_AudioDeviceID id = Sdl().SDL_OpenAudioDevice(requested, 0, &want, &have, 0);
   if (id == 0) {
-    error = std::string("SDL could not open an audio output: ") + SDL_GetError();
+    error = std::string("SDL could not open an audio output: ") + Sdl().SDL_GetError();
     device.reset();  // never opened: its destructor closes nothing
     return nullptr;
   }
   device->deviceId_ = id;
-  const char* driver = SDL_GetCurrentAudioDriver();
+  const char* driver = Sdl().SDL_GetCurrentAudioDriver();
   device->name_ = std::string("sdl (") + (driver ? driver : "unknown driver") + ")";
-  SDL_PauseAudioDevice(id, 0);  // devices open paused; the callback starts now
+  Sdl().SDL_PauseAudioDevice(id, 0);  // devices open paused; the callback starts now
   return device;
 }
 
@@ -97,8 +111,8 @@ SdlAudioDevice::SdlAudioDevice(std::uint32_t deviceId, int sampleRate, std::stri
 
 SdlAudioDevice::~SdlAudioDevice() {
   // Closing waits for a running callback to return; after it none runs again.
-  if (deviceId_ != 0) SDL_CloseAudioDevice(deviceId_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (deviceId_ != 0) Sdl().SDL_CloseAudioDevice(deviceId_);
+  Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::unique_ptr<AudioDevice> CreateSdlAudioDevice(const SdlAudioDeviceDef& def) {

@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
+#include "engine/audio/sdl/SdlLibrary.h"
 #include "engine/backends/sdl/GlDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -96,11 +97,11 @@ class SdlBackend::Device final : public RenderDevice {
   void Draw2D(const DrawList2D& l, int w, int h) override { gl.Draw2D(l, w, h); }
   RenderCounters frameCounters() const override { return gl.frameCounters(); }
   bool RequestScreenSize(int w, int h) override {
-    if (SDL_GetWindowFlags(owner_->window_) & SDL_WINDOW_FULLSCREEN) {
+    if (Sdl().SDL_GetWindowFlags(owner_->window_) & SDL_WINDOW_FULLSCREEN) {
       owner_->WarnOnce(kWarnFullscreenResize, "The window cannot change its size while fullscreen");
       return false;
     }
-    SDL_SetWindowSize(owner_->window_, w, h);
+    Sdl().SDL_SetWindowSize(owner_->window_, w, h);
     owner_->SyncScreenSize();
     return true;
   }
@@ -115,54 +116,60 @@ class SdlBackend::Device final : public RenderDevice {
 // [SECTION] Opening and closing
 
 SdlBackend::SdlBackend(const WindowDef& def) {
+  std::string whyNot;
+  if (!LoadSdl(&whyNot)) {
+    error_ = "SDL cannot be used: " + whyNot;
+    Log::Error(error_);
+    return;
+  }
   if (g_windows > 0) WarnOnce(kWarnMultiWindow, "Only one window is supported; this one may not draw");
   // A finger is a finger and the mouse is the mouse: no synthesized events either way
   // (mouse events SDL makes from touches are skipped below).
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error_ = std::string("SDL video cannot start: ") + SDL_GetError();
+  Sdl().SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error_ = std::string("SDL video cannot start: ") + Sdl().SDL_GetError();
     Log::Error(error_);
     return;
   }
   videoStarted_ = true;
   ++g_windows;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // Frames without multisampling are drawn straight into the window and need its depth
   // buffer; multisampled ones are drawn off screen with their own.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, def.samples > 1 ? 0 : 24);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, def.samples > 1 ? 0 : 24);
   int w = def.portrait ? def.height : def.width, h = def.portrait ? def.width : def.height;
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (def.resizable ? SDL_WINDOW_RESIZABLE : 0);
-  window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ = Sdl().SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) {
-    error_ = std::string("The window cannot open: ") + SDL_GetError();
+    error_ = std::string("The window cannot open: ") + Sdl().SDL_GetError();
     Log::Error(error_);
     return;
   }
   bool gles = false;
-  context_ = SDL_GL_CreateContext(window_);
+  context_ = Sdl().SDL_GL_CreateContext(window_);
   if (!context_) {
     // A phone-class driver may offer OpenGL ES 3.0 only; the shaders compile for it too.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    context_ = SDL_GL_CreateContext(window_);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    context_ = Sdl().SDL_GL_CreateContext(window_);
     gles = context_ != nullptr;
   }
   if (!context_) {
-    error_ = std::string("No OpenGL 3.3 or ES 3.0 context: ") + SDL_GetError();
+    error_ = std::string("No OpenGL 3.3 or ES 3.0 context: ") + Sdl().SDL_GetError();
     Log::Error(error_);
     return;
   }
-  SDL_GL_MakeCurrent(window_, context_);
+  Sdl().SDL_GL_MakeCurrent(window_, context_);
   PinGlDrivers();
-  SDL_GL_SetSwapInterval(Application::targetFrameRate > 0 ? 0 : 1);
+  Sdl().SDL_GL_SetSwapInterval(Application::targetFrameRate > 0 ? 0 : 1);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   int samples = def.samples >= 0 ? def.samples : DefaultMultisampling(renderer ? renderer : "");
   int depthBits = 0;
-  if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) != 0) depthBits = 0;
+  if (Sdl().SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) != 0) depthBits = 0;
   device_ = std::make_unique<Device>(this, GlDevice::Def{.samples = samples, .gles = gles, .windowDepth = depthBits >= 16});
   if (!device_->gl.IsReady()) {
     error_ = "The OpenGL renderer cannot start: " + device_->gl.error();
@@ -184,7 +191,7 @@ SdlBackend::SdlBackend(const WindowDef& def) {
   }
   keepFrames_ = def.keepFrames;
   open_ = true;
-  Log::Info(std::string("Window open: ") + SDL_GetCurrentVideoDriver() + ", " +
+  Log::Info(std::string("Window open: ") + Sdl().SDL_GetCurrentVideoDriver() + ", " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " + std::to_string(drawableW_) + "x" +
             std::to_string(drawableH_) + ", " +
@@ -199,13 +206,13 @@ SdlBackend::~SdlBackend() {
     AudioSystem* as = Engine::Current().GetSystem<AudioSystem>();
     if (as && audio_ && &as->Device() == audio_ && !as->nullDevice()) as->UseDevice(nullptr);
   }
-  if (context_) SDL_GL_MakeCurrent(window_, context_);
+  if (context_) Sdl().SDL_GL_MakeCurrent(window_, context_);
   device_.reset();
-  if (context_) SDL_GL_DeleteContext(context_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (context_) Sdl().SDL_GL_DeleteContext(context_);
+  if (window_) Sdl().SDL_DestroyWindow(window_);
   if (videoStarted_) {
     --g_windows;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 }
 
@@ -225,8 +232,8 @@ void SdlBackend::WarnOnce(int key, const char* text) {
 
 void SdlBackend::SyncScreenSize() {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window_, &w, &h);
-  if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+  Sdl().SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) Sdl().SDL_GetWindowSize(window_, &w, &h);
   drawableW_ = std::max(1, w);
   drawableH_ = std::max(1, h);
   if (device_) device_->gl.SetWindowSize(drawableW_, drawableH_);
@@ -236,7 +243,7 @@ void SdlBackend::SyncScreenSize() {
 
 Vector2 SdlBackend::ToPixels(int x, int y) const {
   int ww = 1, wh = 1;
-  SDL_GetWindowSize(window_, &ww, &wh);
+  Sdl().SDL_GetWindowSize(window_, &ww, &wh);
   float sx = float(drawableW_) / std::max(1, ww), sy = float(drawableH_) / std::max(1, wh);
   return {x * sx, drawableH_ - y * sy};  // origin bottom left
 }
@@ -258,12 +265,12 @@ void SdlBackend::ApplyCursor() {
   bool visible = Cursor::visible();
   CursorLockMode lock = Cursor::lockState();
   if (visible != cursorVisible_) {
-    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    Sdl().SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     cursorVisible_ = visible;
   }
   if (lock != cursorLock_) {
     if (lock == CursorLockMode::Locked) WarnOnce(kWarnLocked, "The locked cursor mode is not supported; the cursor is confined instead");
-    SDL_SetWindowGrab(window_, lock == CursorLockMode::None ? SDL_FALSE : SDL_TRUE);
+    Sdl().SDL_SetWindowGrab(window_, lock == CursorLockMode::None ? SDL_FALSE : SDL_TRUE);
     cursorLock_ = lock;
   }
 }
@@ -274,7 +281,7 @@ void SdlBackend::PumpEvents() {
   ApplyCursor();
   SyncScreenSize();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(e);
+  while (Sdl().SDL_PollEvent(&e)) HandleEvent(e);
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
@@ -376,7 +383,7 @@ void SdlBackend::EndFrame() {
   device_->gl.Present(drawableW_, drawableH_);
   // After the swap the back buffer's contents are undefined: a kept frame is read before.
   if (keepFrames_) lastFrameRead_ = device_->gl.ReadWindow(lastFrame_, lastFrameW_, lastFrameH_);
-  SDL_GL_SwapWindow(window_);
+  Sdl().SDL_GL_SwapWindow(window_);
   ++framesPresented_;
   int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;
   double period = 1.0 / fps, now = SteadyNow();
