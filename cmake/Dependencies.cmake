@@ -8,8 +8,9 @@ find_package(glm REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_package(SDL2 CONFIG REQUIRED)
-# The window backend's OpenGL loader.
-pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+# The window backend's OpenGL declarations (<GL/glcorearb.h>, libgl-dev); the functions are
+# looked up at run time through SDL.
+find_file(GL_COREARB_HEADER GL/glcorearb.h REQUIRED)
 # Bullet through CMake's own FindBullet module: Debian's BulletConfig.cmake has relative paths.
 find_package(Bullet MODULE REQUIRED)
 # Debian ships cpp-httplib compiled; its pkg-config defines make the header match the library.

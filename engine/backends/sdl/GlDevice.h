@@ -5,7 +5,7 @@
 // drawn into an off-screen framebuffer, resolved and copied to the window. Either way the
 // frame is in the back buffer until the swap: read it (ReadWindow) before swapping.
 // Needs a current GL context (made by SdlBackend) for its whole life.
-#include <epoxy/gl.h>
+#include "engine/backends/sdl/GlFunctions.h"
 
 #include <cstdint>
 #include <memory>

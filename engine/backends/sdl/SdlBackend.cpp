@@ -165,6 +165,13 @@ SdlBackend::SdlBackend(const WindowDef& def) {
   }
   Sdl().SDL_GL_MakeCurrent(window_, context_);
   PinGlDrivers();
+  // Looked up again for every window: the video driver (and with it the GL library) may
+  // be another one than the last window's.
+  if (std::string missing; !LoadGlFunctions(Sdl().SDL_GL_GetProcAddress, missing)) {
+    error_ = "The OpenGL context has no " + missing;
+    Log::Error(error_);
+    return;
+  }
   Sdl().SDL_GL_SetSwapInterval(Application::targetFrameRate > 0 ? 0 : 1);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   int samples = def.samples >= 0 ? def.samples : DefaultMultisampling(renderer ? renderer : "");
