@@ -606,16 +606,20 @@ class LoopSource final : public AudioClip::StreamSource, public std::enable_shar
   std::size_t total = 0;  // the rendering: one lap and its ringing tail
   std::vector<PlannedTrack> tracks;
   std::vector<float> tail;  // the rendering past the loop's end, [loop, total)
+  std::size_t fadeIn = 0, fadeOut = 0;  // a melody's faded edges, in samples
   float tonalScale = 1;     // the loop's own peak level
   bool limit = false;       // the mix is scaled back under the volume
   float mixScale = 1;
   std::vector<Hit> hits;
   std::vector<std::vector<TrackState>> checkpoints;  // at 0, kCheckpointEvery, ...
 
-  // Sample j of the lap: its rendering with what rang past the end of earlier laps over it.
+  // Sample j of the lap: its rendering with what rang past the end of earlier laps over it
+  // (a loop), or faded at the clip's edges (a melody).
   float Folded(std::size_t j, float rendered) const {
     float v = rendered;
     for (std::size_t i = j + loop; i < total; i += loop) v += tail[i - loop];
+    if (j < fadeIn) v *= float(j) / float(fadeIn);
+    if (loop - 1 - j < fadeOut) v *= float(loop - 1 - j) / float(fadeOut);
     return v;
   }
   // The same at the loop's own peak level, rounded to 16 bits: the loop before its hits.
@@ -708,13 +712,21 @@ void LoopStream::Read(std::int64_t first, std::int64_t count, std::int16_t* out)
   if (at_ >= source_.loop) SeekTo(0);  // a lap ends where the next begins
 }
 
-std::shared_ptr<const AudioClip::StreamSource> PrepareLoop(const MusicDef& def, const Layout& layout,
-                                                            const std::function<std::vector<Hit>()>& hits) {
+// The stream source of MusicLoop(def) with `hits` over it (`loop`), or of Melody(def).
+std::shared_ptr<const AudioClip::StreamSource> PrepareMusic(const MusicDef& def, const Layout& layout, bool loop,
+                                                             const std::function<std::vector<Hit>()>& hits) {
   auto source = std::make_shared<LoopSource>();
   const int rate = def.sampleRate;
   source->rate = rate;
-  source->loop = Frames(layout.seconds, rate);
-  source->total = source->loop + Frames(layout.tail, rate) + 1;
+  if (loop) {
+    source->loop = Frames(layout.seconds, rate);
+    source->total = source->loop + Frames(layout.tail, rate) + 1;
+  } else {
+    // Played once to the end of the last release, its edges faded as Finish fades them.
+    source->loop = source->total = Frames(layout.seconds + layout.tail, rate);
+    source->fadeIn = std::min(source->loop / 2, std::size_t(kFadeIn * rate));
+    source->fadeOut = std::min(source->loop / 2, std::size_t(kFadeOut * rate));
+  }
   const double beat = 60.0 / def.bpm;
   for (const Track& track : def.tracks) {
     PlannedTrack& planned = source->tracks.emplace_back();
@@ -759,7 +771,7 @@ std::shared_ptr<const AudioClip::StreamSource> PrepareLoop(const MusicDef& def, 
         if (j < head)
           start[j] = chunk[i];
         else if (j < source->loop)
-          peak = std::max(peak, std::fabs(chunk[i]));
+          peak = std::max(peak, std::fabs(source->Folded(j, chunk[i])));
         else
           source->tail[j - source->loop] = chunk[i];
       }
@@ -768,6 +780,7 @@ std::shared_ptr<const AudioClip::StreamSource> PrepareLoop(const MusicDef& def, 
     const float level = std::clamp(def.volume, 0.0f, 1.0f);
     source->tonalScale = peak > 0 ? level / peak : 1.0f;
   }
+  if (!loop) return source;
   // Second pass: the mix with its hits, for its peak.
   source->hits = hits ? hits() : std::vector<Hit>{};
   std::erase_if(source->hits, [](const Hit& h) { return !h.clip || h.frame < 0; });
@@ -792,7 +805,7 @@ AudioClipPtr StreamedMusicLoop(std::string name, const MusicDef& def, std::funct
   Layout layout;
   if (!CheckMusic(name, def, layout)) return nullptr;
   return AudioClip::Streamed(std::move(name), def.sampleRate, 1, MusicLoopFrames(def),
-                             [def, layout, hits = std::move(hits)] { return PrepareLoop(def, layout, hits); });
+                             [def, layout, hits = std::move(hits)] { return PrepareMusic(def, layout, true, hits); });
 }
 
 AudioClipPtr Melody(std::string name, const MusicDef& def) {
@@ -819,8 +832,12 @@ std::int64_t MelodyFrames(const MusicDef& def) {
 }
 
 AudioClipPtr LaterMelody(std::string name, const MusicDef& def) {
-  return AudioClip::Deferred(name, def.sampleRate, 1, MelodyFrames(def),
-                             [name, def] { return Melody(name, def); });
+  return AudioClip::Streamed(name, def.sampleRate, 1, MelodyFrames(def),
+                             [name, def]() -> std::shared_ptr<const AudioClip::StreamSource> {
+                               Layout layout;
+                               if (!CheckMusic(name, def, layout)) return nullptr;
+                               return PrepareMusic(def, layout, false, nullptr);
+                             });
 }
 
 std::vector<Note> ParseNotes(std::string_view text) {

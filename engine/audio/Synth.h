@@ -202,7 +202,9 @@ AudioClipPtr Later(AudioClipPtr (*make)(std::string, const Def&), std::string na
   const std::int64_t frames = EffectFrames(def.seconds, def.sampleRate);
   return AudioClip::Deferred(name, def.sampleRate, 1, frames, [make, name, def] { return make(name, def); });
 }
-// Melody(name, def), made later on the background sound thread.
+// Melody(name, def), sample for sample, made while it plays (AudioClip::Streamed, prepared
+// on the background sound thread) instead of held; a definition Melody refuses gives a
+// silent clip whose deferredError() says why.
 AudioClipPtr LaterMelody(std::string name, const MusicDef& def);
 
 // Notes from text: space-separated "<name><octave>[:beats[:velocity]]", e.g.

@@ -286,6 +286,19 @@ TEST(Synth, AStreamedLoopGivesExactlyTheSamplesOfTheLoopMadeWholeWithItsHits) {
     }
     EXPECT_EQ(clip->data(), expected) << "made whole on request";
   }
+  // A melody streams the same way, its edges faded as Melody fades them.
+  for (const Synth::MusicDef* def : {&band, &shortLap}) {
+    const std::vector<std::int16_t> expected = Synth::Melody("held", *def)->data();
+    const AudioClipPtr clip = Synth::LaterMelody("streamed", *def);
+    ASSERT_TRUE(clip && clip->streamed());
+    ASSERT_EQ(clip->samples(), std::int64_t(expected.size()));
+    std::unique_ptr<engine::AudioClip::Stream> stream = clip->OpenStream();
+    EXPECT_EQ(ReadAll(*stream, clip->samples(), 555), expected);
+    std::vector<std::int16_t> end(100);
+    stream->Read(clip->samples() - 100, 100, end.data());
+    EXPECT_TRUE(std::equal(end.begin(), end.end(), expected.end() - 100)) << "read at its end after its start";
+  }
+
   LogCapture log;
   EXPECT_EQ(Synth::StreamedMusicLoop("none", Synth::MusicDef{}, nullptr), nullptr);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "has no notes")) << "refused at once, as MusicLoop refuses it";
