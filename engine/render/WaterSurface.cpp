@@ -49,12 +49,13 @@ void WaterSurface::Build() {
   cells_ = std::max(1, int(std::lround(size / cellSize)));
   builtSize_ = size;
   builtCell_ = cellSize;
-  size_t verts = size_t(cells_) * cells_ * 6;
-  mesh_->positions.assign(verts, Vector3(0));
-  mesh_->normals.assign(verts, Vector3(0, 1, 0));
-  mesh_->colors.assign(verts, Color32::From(deepColor));
+  // The vertices are made by the first UpdateMesh: nothing reads them before it.
+  mesh_->positions = {};
+  mesh_->normals = {};
+  mesh_->colors = {};
   mesh_->uvs.clear();
-  heights_.assign(size_t(cells_ + 1) * (cells_ + 1), waves().seaLevel);
+  mesh_->MarkChanged();
+  heights_ = {};
   Recentre();
 }
 
@@ -88,6 +89,13 @@ void WaterSurface::UpdateMesh() {
   const float half = n * cellSize * 0.5f;
   const WaveField& field = waves();
   const WaveField::Moment sea = field.At(t);
+  const size_t verts = size_t(n) * n * 6;
+  if (mesh_->positions.size() != verts) {
+    mesh_->positions.resize(verts);
+    mesh_->normals.resize(verts);
+    mesh_->colors.resize(verts);
+    heights_.resize(size_t(n + 1) * (n + 1));
+  }
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i)
       heights_[size_t(j) * (n + 1) + i] =

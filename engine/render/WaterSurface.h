@@ -6,7 +6,8 @@
 // surface holds no waves of its own.
 //
 // The mesh is rewritten in the late-update phase only when a device draws; headless runs
-// skip that work (HeightAt and the bounds do not need it). UpdateMesh forces it.
+// skip that work (HeightAt and the bounds do not need it) and the mesh's vertices are not
+// even made: they come with the first UpdateMesh (which forces it).
 #include <memory>
 
 #include "engine/core/GameObject.h"
