@@ -403,7 +403,6 @@ struct AudioClip::Pending {
     });
   }
 
-
   // A streamed clip's samples, all of them, made once from its stream.
   const std::vector<std::int16_t>& Whole() {
     Resolve();
@@ -442,10 +441,6 @@ class SilentStream final : public AudioClip::Stream {
  private:
   int channels_;
 };
-
-}  // namespace
-
-namespace {
 
 // The background sound thread: makes deferred clips one after another in the order they
 // were asked for (a clip gone before its turn is passed over). It lives until the
