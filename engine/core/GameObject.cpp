@@ -204,8 +204,13 @@ void Transform::SetLocalScale(Vector3 s) {
 
 const Matrix4& Transform::localToWorldMatrix() const {
   if (dirty_) {
-    Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(Matrix4(1.0f), localScale_);
+    // Translation · rotation · scale, made directly: the rotation's columns scaled, the
+    // position as the last column.
+    Matrix4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = Vector4(localPosition_, 1.0f);
     world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
     dirty_ = false;
   }
