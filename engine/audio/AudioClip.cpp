@@ -495,25 +495,30 @@ class DeferredClipQueue {
 
 }  // namespace
 
-AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels, std::int64_t frames,
-                                 std::function<AudioClipPtr()> make) {
+AudioClipPtr AudioClip::Later(std::string name, std::shared_ptr<Pending> pending, bool hasMaker) {
   std::string error;
-  if (!CheckFormat(sampleRate, channels, frames, error) || !make) {
-    Log::Error("Audio clip '" + name + "' was refused: " + (make ? error : "nothing makes its samples"));
+  if (!CheckFormat(pending->sampleRate, pending->channels, pending->frames, error) || !hasMaker) {
+    Log::Error("Audio clip '" + name + "' was refused: " + (hasMaker ? error : "nothing makes its samples"));
     return nullptr;
   }
-  auto pending = std::make_shared<Pending>();
+  auto clip = std::make_shared<AudioClip>(Private{}, std::move(name), pending->sampleRate, pending->channels,
+                                          std::vector<std::int16_t>());
+  clip->frames_ = pending->frames;
+  clip->pending_ = pending;
+  clip->streamed_ = pending->streamed;
+  DeferredClipQueue::Get().Add(pending);
+  return clip;
+}
 
+AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels, std::int64_t frames,
+                                 std::function<AudioClipPtr()> make) {
+  auto pending = std::make_shared<Pending>();
   pending->sampleRate = sampleRate;
   pending->channels = channels;
   pending->frames = frames;
+  const bool hasMaker = bool(make);
   pending->make = std::move(make);
-  auto clip =
-      std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<std::int16_t>());
-  clip->frames_ = frames;
-  clip->pending_ = pending;
-  DeferredClipQueue::Get().Add(pending);
-  return clip;
+  return Later(std::move(name), std::move(pending), hasMaker);
 }
 
 const std::vector<std::int16_t>& AudioClip::PendingSamples() const {
@@ -524,24 +529,14 @@ const std::vector<std::int16_t>& AudioClip::PendingSamples() const {
 
 AudioClipPtr AudioClip::Streamed(std::string name, int sampleRate, int channels, std::int64_t frames,
                                  std::function<std::shared_ptr<const StreamSource>()> prepare) {
-  std::string error;
-  if (!CheckFormat(sampleRate, channels, frames, error) || !prepare) {
-    Log::Error("Audio clip '" + name + "' was refused: " + (prepare ? error : "nothing makes its samples"));
-    return nullptr;
-  }
   auto pending = std::make_shared<Pending>();
   pending->sampleRate = sampleRate;
   pending->channels = channels;
   pending->frames = frames;
-  pending->prepare = std::move(prepare);
   pending->streamed = true;
-  auto clip =
-      std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<std::int16_t>());
-  clip->frames_ = frames;
-  clip->pending_ = pending;
-  clip->streamed_ = true;
-  DeferredClipQueue::Get().Add(pending);
-  return clip;
+  const bool hasMaker = bool(prepare);
+  pending->prepare = std::move(prepare);
+  return Later(std::move(name), std::move(pending), hasMaker);
 }
 
 std::unique_ptr<AudioClip::Stream> AudioClip::OpenStream() const {
