@@ -73,3 +73,21 @@ TEST(Buoyancy, RidesTheWavesAndTiltsALittle) {
   EXPECT_GT(maxTilt, 0.5f) << "the waves tilt it";
   EXPECT_LT(maxTilt, 15.0f) << "but only a little";
 }
+
+// Buoyancy reads the surface now and a step before from one sine and cosine of each wave:
+// the same surface as asked for at the two times, near the origin and far out (where a
+// phase of hundreds of turns is reduced), early and late in a run.
+TEST(Buoyancy, SurfaceOfAStepBeforeIsTheSurfaceAtThatTime) {
+  const WaveField field;
+  const float dt = 0.02f;
+  const float points[][2] = {{0, 0}, {3.5f, -7.25f}, {-180, 240}, {1500, -900}};
+  for (double time : {0.02, 13.37, 3600.5}) {
+    const WaveField::Span span = field.Over(time, dt);
+    for (const auto& p : points) {
+      float now = 0, before = 0;
+      span.HeightsAt(p[0], p[1], now, before);
+      EXPECT_NEAR(now, field.HeightAt(p[0], p[1], time), 2e-4f) << p[0] << "," << p[1] << " at " << time;
+      EXPECT_NEAR(before, field.HeightAt(p[0], p[1], time - dt), 2e-4f) << p[0] << "," << p[1] << " at " << time;
+    }
+  }
+}
