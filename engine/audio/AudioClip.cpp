@@ -495,15 +495,19 @@ class DeferredClipQueue {
 
 }  // namespace
 
-AudioClipPtr AudioClip::Later(std::string name, std::shared_ptr<Pending> pending, bool hasMaker) {
+AudioClipPtr AudioClip::Later(std::string name, int sampleRate, int channels, std::int64_t frames,
+                              std::shared_ptr<Pending> pending, bool hasMaker) {
   std::string error;
-  if (!CheckFormat(pending->sampleRate, pending->channels, pending->frames, error) || !hasMaker) {
+  if (!CheckFormat(sampleRate, channels, frames, error) || !hasMaker) {
     Log::Error("Audio clip '" + name + "' was refused: " + (hasMaker ? error : "nothing makes its samples"));
     return nullptr;
   }
-  auto clip = std::make_shared<AudioClip>(Private{}, std::move(name), pending->sampleRate, pending->channels,
-                                          std::vector<std::int16_t>());
-  clip->frames_ = pending->frames;
+  pending->sampleRate = sampleRate;
+  pending->channels = channels;
+  pending->frames = frames;
+  auto clip =
+      std::make_shared<AudioClip>(Private{}, std::move(name), sampleRate, channels, std::vector<std::int16_t>());
+  clip->frames_ = frames;
   clip->pending_ = pending;
   clip->streamed_ = pending->streamed;
   DeferredClipQueue::Get().Add(pending);
@@ -513,12 +517,9 @@ AudioClipPtr AudioClip::Later(std::string name, std::shared_ptr<Pending> pending
 AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels, std::int64_t frames,
                                  std::function<AudioClipPtr()> make) {
   auto pending = std::make_shared<Pending>();
-  pending->sampleRate = sampleRate;
-  pending->channels = channels;
-  pending->frames = frames;
   const bool hasMaker = bool(make);
   pending->make = std::move(make);
-  return Later(std::move(name), std::move(pending), hasMaker);
+  return Later(std::move(name), sampleRate, channels, frames, std::move(pending), hasMaker);
 }
 
 const std::vector<std::int16_t>& AudioClip::PendingSamples() const {
@@ -530,13 +531,10 @@ const std::vector<std::int16_t>& AudioClip::PendingSamples() const {
 AudioClipPtr AudioClip::Streamed(std::string name, int sampleRate, int channels, std::int64_t frames,
                                  std::function<std::shared_ptr<const StreamSource>()> prepare) {
   auto pending = std::make_shared<Pending>();
-  pending->sampleRate = sampleRate;
-  pending->channels = channels;
-  pending->frames = frames;
   pending->streamed = true;
   const bool hasMaker = bool(prepare);
   pending->prepare = std::move(prepare);
-  return Later(std::move(name), std::move(pending), hasMaker);
+  return Later(std::move(name), sampleRate, channels, frames, std::move(pending), hasMaker);
 }
 
 std::unique_ptr<AudioClip::Stream> AudioClip::OpenStream() const {

@@ -138,9 +138,10 @@ class AudioClip {
  private:
   struct Private {};
   const std::vector<std::int16_t>& PendingSamples() const;
-  // A clip whose samples `pending` makes on the sound thread (Deferred and Streamed), or
-  // null with the refusal logged when the format is wrong or nothing makes them.
-  static AudioClipPtr Later(std::string name, std::shared_ptr<Pending> pending, bool hasMaker);
+  // A clip of this format whose samples `pending` makes on the sound thread (Deferred and
+  // Streamed), or null with the refusal logged when the format is wrong or nothing makes them.
+  static AudioClipPtr Later(std::string name, int sampleRate, int channels, std::int64_t frames,
+                            std::shared_ptr<Pending> pending, bool hasMaker);
 
  public:
   AudioClip(Private, std::string name, int sampleRate, int channels, std::vector<std::int16_t> data);

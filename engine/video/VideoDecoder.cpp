@@ -230,30 +230,31 @@ Status VideoDecoder::Rewind() {
   return d.TakeFirst();
 }
 
+namespace {
+// The current frame scaled into `dst` in `to`'s layout at the size the stream opened with (a
+// stream may change its size midway); `scaler` is kept for the next frame.
+void ScaleFrame(const AVFrame* f, int w, int h, AVPixelFormat to, SwsContext*& scaler, std::uint8_t* const dst[4],
+                const int dstStride[4]) {
+  scaler = Ffmpeg().sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), w, h, to,
+                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!f->data[0] || !scaler) return;
+  Ffmpeg().sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+}
+}  // namespace
+
 void VideoDecoder::ConvertCurrent(std::uint8_t* rgba) {
-  Impl& d = *impl_;
-  const AVFrame* f = d.current;
   const int w = info_.width, h = info_.height;
-  // A stream may change its size midway: its frames are scaled to the size it opened with.
-  d.scaler = Ffmpeg().sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), w, h,
-                                           AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!f->data[0] || !d.scaler) return;
   std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
-  int dstStride[4] = {w * 4, 0, 0, 0};
-  Ffmpeg().sws_scale(d.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+  const int dstStride[4] = {w * 4, 0, 0, 0};
+  ScaleFrame(impl_->current, w, h, AV_PIX_FMT_RGBA, impl_->scaler, dst, dstStride);
 }
 
 void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv) {
-  Impl& d = *impl_;
-  const AVFrame* f = d.current;
   const int w = info_.width, h = info_.height;
-  d.yuvScaler = Ffmpeg().sws_getCachedContext(d.yuvScaler, f->width, f->height, AVPixelFormat(f->format), w, h,
-                                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!f->data[0] || !d.yuvScaler) return;
   const int cw = (w + 1) / 2, ch = (h + 1) / 2;
   std::uint8_t* dst[4] = {yuv, yuv + std::size_t(w) * h, yuv + std::size_t(w) * h + std::size_t(cw) * ch, nullptr};
-  int dstStride[4] = {w, cw, cw, 0};
-  Ffmpeg().sws_scale(d.yuvScaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+  const int dstStride[4] = {w, cw, cw, 0};
+  ScaleFrame(impl_->current, w, h, AV_PIX_FMT_YUV420P, impl_->yuvScaler, dst, dstStride);
 }
 
 std::size_t YuvFrameBytes(int width, int height) {
