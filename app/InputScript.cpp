@@ -82,7 +82,7 @@ constexpr Grammar kGrammar[] = {
 
 // Fills the step from its words (time first); an empty result is success.
 std::string ParseStep(const std::vector<std::string>& w, ScriptStep& step) {
-  if (!ToNumber(w[0], step.at) || step.at < 0) return "'" + engine::Excerpt(w[0]) + "' is not a time in seconds";
+  if (!ToNumber(w[0], step.at) || step.at < 0) return std::string("'").append(engine::Excerpt(w[0])).append("' is not a time in seconds");
   if (w.size() < 2) return "a time needs a step after it";
   const Grammar* g = nullptr;
   for (const Grammar& candidate : kGrammar)

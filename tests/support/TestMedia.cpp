@@ -36,8 +36,9 @@ bool IsNear(Rgba a, Rgba b, int tolerance) {
 }
 
 std::string ToString(Rgba c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-         std::to_string(c.a) + ")";
+  std::string s = "(";
+  s += std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a);
+  return s + ")";
 }
 
 engine::Status WriteTestVideo(const std::filesystem::path& file, const TestVideoDef& def, const FramePainter& paint) {
