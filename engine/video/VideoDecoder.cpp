@@ -235,9 +235,10 @@ namespace {
 // stream may change its size midway); `scaler` is kept for the next frame.
 void ScaleFrame(const AVFrame* f, int w, int h, AVPixelFormat to, SwsContext*& scaler, std::uint8_t* const dst[4],
                 const int dstStride[4]) {
+  if (!f->data[0]) return;  // no picture (let go of after its conversion)
   scaler = Ffmpeg().sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), w, h, to,
                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!f->data[0] || !scaler) return;
+  if (!scaler) return;
   Ffmpeg().sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
 }
 }  // namespace
@@ -249,13 +250,16 @@ void VideoDecoder::ConvertCurrent(std::uint8_t* rgba) {
   ScaleFrame(impl_->current, w, h, AV_PIX_FMT_RGBA, impl_->scaler, dst, dstStride);
 }
 
-void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv) {
-  const int w = info_.width, h = info_.height;
+void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv) { ConvertCurrentToYuv420(yuv, info_.width, info_.height); }
+
+void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv, int w, int h) {
   const int cw = (w + 1) / 2, ch = (h + 1) / 2;
   std::uint8_t* dst[4] = {yuv, yuv + std::size_t(w) * h, yuv + std::size_t(w) * h + std::size_t(cw) * ch, nullptr};
   const int dstStride[4] = {w, cw, cw, 0};
   ScaleFrame(impl_->current, w, h, AV_PIX_FMT_YUV420P, impl_->yuvScaler, dst, dstStride);
 }
+
+void VideoDecoder::ReleaseCurrentPicture() { Ffmpeg().av_frame_unref(impl_->current); }
 
 std::size_t YuvFrameBytes(int width, int height) {
   const std::size_t cw = std::size_t(width + 1) / 2, ch = std::size_t(height + 1) / 2;

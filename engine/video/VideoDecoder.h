@@ -68,8 +68,13 @@ class VideoDecoder {
   // Converts the current frame into width x height planar YUV 4:2:0 (YuvFrameBytes bytes:
   // the luma rows, then the two chroma planes at half the size, rounded up), a third of
   // the RGBA size; a Yuv420ToRgba turns it into the same pixels ConvertCurrent gives for a
-  // 4:2:0 video.
+  // 4:2:0 video. The size is the video's unless given: the picture is then scaled to it.
   void ConvertCurrentToYuv420(std::uint8_t* yuv);
+  void ConvertCurrentToYuv420(std::uint8_t* yuv, int width, int height);
+  // Lets go of the current frame's picture once it has been converted: the decoder can
+  // reuse its buffer for the next frame instead of holding one more. Its times stay; a
+  // conversion after it leaves the output as it was.
+  void ReleaseCurrentPicture();
 
  private:
   struct Impl;

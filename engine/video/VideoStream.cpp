@@ -67,6 +67,8 @@ bool VideoStream::Produce(std::unique_lock<std::mutex>& lock, Step step) {
   if (!error && got) {
     buffer.resize(YuvFrameBytes(info_.width, info_.height));
     decoder_->ConvertCurrentToYuv420(buffer.data());
+    // Its own copy is made: the decoder's buffer goes back to it for the next frame.
+    decoder_->ReleaseCurrentPicture();
   }
   const double start = decoder_->currentStart(), end = decoder_->currentEnd();
   lock.lock();
