@@ -194,8 +194,8 @@ void VideoSystem::Drive(VideoPlayer& player, float gameDelta) {
   // Takes the frames due at the clock into the target texture (made at the video's size
   // when there is none); true when one was taken.
   auto show = [&] {
-    const VideoInfo& info = s.stream->info();
-    if (!player.targetTexture) player.targetTexture = Texture::Create(info.width, info.height);
+    const int width = s.stream->frameWidth(), height = s.stream->frameHeight();
+    if (!player.targetTexture) player.targetTexture = Texture::Create(width, height);
     Texture& target = *player.targetTexture;
     if (target.isRenderTarget() && !s.warnedRenderTarget) {
       Log::Warning("VideoPlayer on '" + player.name() +
@@ -203,8 +203,7 @@ void VideoSystem::Drive(VideoPlayer& player, float gameDelta) {
       s.warnedRenderTarget = true;
     }
     const bool canShow = !target.isRenderTarget() && target.format() == TextureFormat::RGBA8;
-    if (canShow && (target.width() != info.width || target.height() != info.height))
-      target.Resize(info.width, info.height);
+    if (canShow && (target.width() != width || target.height() != height)) target.Resize(width, height);
     double start = 0;
     if (!s.stream->TakeDue(s.clock, wait, canShow ? target.pixels() : s.discarded, start, s.shownEnd)) return false;
     if (canShow) target.MarkChanged();
@@ -215,7 +214,7 @@ void VideoSystem::Drive(VideoPlayer& player, float gameDelta) {
     s.prepareRequested = false;
     Result<std::filesystem::path> file = FileOfAddress(player.url);
     if (!file) return fail(file.error());
-    s.stream = std::make_unique<VideoStream>(*file);
+    s.stream = std::make_unique<VideoStream>(*file, std::max(0, player.shownWidth), std::max(0, player.shownHeight));
     s.openedUrl = player.url;
   }
   if (!s.stream) return;

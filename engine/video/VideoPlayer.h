@@ -25,9 +25,16 @@ class VideoPlayer : public Component {
   bool playOnAwake = false;       // play as soon as prepared, when enabled
   bool isLooping = false;         // start again at the end (loopPointReached still raised)
   bool useUnscaledTime = false;   // advance with real time instead of the game's scaled time
-  // Where the frames go: created at the video's size by Prepare when empty, resized to it
+  // Where the frames go: created at the frames' size by Prepare when empty, resized to it
   // otherwise. A raw image showing it shows the video.
   std::shared_ptr<Texture> targetTexture;
+  // The largest size in pixels the video is shown at (0: the video's own width or
+  // height), taken when it is opened: a larger video's frames are scaled down to it once,
+  // when decoded (each side on its own, as a raw image stretches its texture over its
+  // rectangle), so neither the frames decoded ahead nor the texture hold more pixels than
+  // the screen shows. Never scaled up; width() and height() stay the video's.
+  int shownWidth = 0;
+  int shownHeight = 0;
 
   Event<VideoPlayer*> prepareCompleted;
   Event<VideoPlayer*> loopPointReached;

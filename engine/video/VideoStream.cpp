@@ -1,5 +1,6 @@
 #include "engine/video/VideoStream.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
@@ -12,8 +13,10 @@ constexpr double kClockSlack = 1e-4;
 
 }  // namespace
 
-VideoStream::VideoStream(std::filesystem::path file)
-    : thread_([this, f = std::move(file)]() mutable { Run(std::move(f)); }) {}
+VideoStream::VideoStream(std::filesystem::path file, int maxWidth, int maxHeight)
+    : maxWidth_(maxWidth),
+      maxHeight_(maxHeight),
+      thread_([this, f = std::move(file)]() mutable { Run(std::move(f)); }) {}
 
 VideoStream::~VideoStream() {
   {
@@ -32,6 +35,8 @@ void VideoStream::Run(std::filesystem::path file) {
   if (opened) {
     decoder_ = std::move(*opened);
     info_ = decoder_->info();
+    frameWidth_ = maxWidth_ > 0 ? std::min(maxWidth_, info_.width) : info_.width;
+    frameHeight_ = maxHeight_ > 0 ? std::min(maxHeight_, info_.height) : info_.height;
   } else {
     failure_ = opened.error();
   }
@@ -65,8 +70,8 @@ bool VideoStream::Produce(std::unique_lock<std::mutex>& lock, Step step) {
     got = next && *next;
   }
   if (!error && got) {
-    buffer.resize(YuvFrameBytes(info_.width, info_.height));
-    decoder_->ConvertCurrentToYuv420(buffer.data());
+    buffer.resize(YuvFrameBytes(frameWidth_, frameHeight_));
+    decoder_->ConvertCurrentToYuv420(buffer.data(), frameWidth_, frameHeight_);
     // Its own copy is made: the decoder's buffer goes back to it for the next frame.
     decoder_->ReleaseCurrentPicture();
   }
@@ -131,8 +136,8 @@ bool VideoStream::TakeDue(double seconds, bool wait, std::vector<std::uint8_t>& 
   changed_.notify_all();  // room for the frames after
   lock.unlock();
   // Converted with the lock released: the decoder thread goes on meanwhile.
-  pixels.resize(std::size_t(info_.width) * info_.height * 4);
-  toRgba_.Convert(latest->yuv.data(), info_.width, info_.height, pixels.data());
+  pixels.resize(std::size_t(frameWidth_) * frameHeight_ * 4);
+  toRgba_.Convert(latest->yuv.data(), frameWidth_, frameHeight_, pixels.data());
   start = latest->start;
   end = latest->end;
   lock.lock();

@@ -6,6 +6,8 @@
 // buffer back; the decoder thread reuses the buffers.
 // On the virtual clock the main thread asks to wait instead, so that what a frame shows
 // does not depend on how fast the decoder thread ran. One main thread per stream.
+// Frames may be kept at a smaller size than the video's, the size they are shown at:
+// scaled once when decoded, they and the texture take only what is seen.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,7 +24,10 @@ namespace engine {
 
 class VideoStream {
  public:
-  explicit VideoStream(std::filesystem::path file);
+  // `maxWidth` x `maxHeight`: the largest size the frames are wanted at (0: the video's own
+  // width or height); a video larger than that is scaled down to it, each side on its own
+  // (the picture is stretched over the rectangle it is shown in), never up.
+  explicit VideoStream(std::filesystem::path file, int maxWidth = 0, int maxHeight = 0);
   ~VideoStream();  // stops the thread (after the frame it is decoding) and joins it
   VideoStream(const VideoStream&) = delete;
   VideoStream& operator=(const VideoStream&) = delete;
@@ -34,10 +39,13 @@ class VideoStream {
   std::optional<Error> failure();
   // Once opened without failure.
   const VideoInfo& info() const { return info_; }
+  // The size of the frames it gives, once opened without failure.
+  int frameWidth() const { return frameWidth_; }
+  int frameHeight() const { return frameHeight_; }
 
   // Takes the frames that start at or before `seconds` (with `wait`, once the decoder
-  // thread has come that far) and writes the latest one into `pixels` as width x height
-  // RGBA (resized to that). True when `pixels` took a frame; `start` and `end` are then
+  // thread has come that far) and writes the latest one into `pixels` as frameWidth x
+  // frameHeight RGBA (resized to that). True when `pixels` took a frame; `start` and `end` are then
   // its times in the video.
   bool TakeDue(double seconds, bool wait, std::vector<std::uint8_t>& pixels, double& start, double& end);
   // Every frame has been taken, up to the last.
@@ -64,6 +72,8 @@ class VideoStream {
 
   std::unique_ptr<VideoDecoder> decoder_;  // used by the decoder thread only
   VideoInfo info_;                         // written before opened_ is set
+  int maxWidth_ = 0, maxHeight_ = 0;
+  int frameWidth_ = 0, frameHeight_ = 0;   // written before opened_ is set
   std::mutex mutex_;
   std::condition_variable changed_;  // both ways: a frame is ready, room or a request
   std::deque<Frame> ready_;

@@ -1,5 +1,8 @@
 #include "game/houseads/VantorAdData.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Platform.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/QN_Wrapper.h"
@@ -41,6 +44,23 @@ void PlaceAt(const engine::Ref<engine::UiRect>& rect, float x, float y) {
   if (!r) return;
   if (engine::UiSystem* ui = engine::UiSystem::Find()) ui->Layout();
   r->transform()->SetPositionAndRotation({x, y, 0}, engine::QuaternionIdentity());
+}
+
+void FitVideoToView(engine::VideoPlayer* player, engine::GameObject* view) {
+  if (!player || !view) return;
+  int width = 0, height = 0;
+  if (player->targetTexture) {
+    if (engine::UiSystem* ui = engine::UiSystem::Find()) ui->Layout();
+    for (engine::RawImage* image : view->GetComponentsInChildren<engine::RawImage>()) {
+      if (image->texture != player->targetTexture) continue;
+      const engine::Rect shown = image->rect()->screenRect();
+      width = std::max(width, int(std::ceil(shown.width)));
+      height = std::max(height, int(std::ceil(shown.height)));
+    }
+  }
+  // None shown: the video's own size.
+  player->shownWidth = width;
+  player->shownHeight = height;
 }
 
 }  // namespace vantor_views

@@ -12,6 +12,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/core/Enums.h"
 
 // The widgets of the banner, interstitial, interstitial-video, native and native-video
@@ -54,5 +55,10 @@ void ReportDisplayed(AdTypes adType, const std::string& appName);
 // Puts the rectangle's pivot at (x, y, 0) in screen units, unrotated. A view made this
 // frame is laid out first, so the position holds in its canvas and is not scaled with it.
 void PlaceAt(const engine::Ref<engine::UiRect>& rect, float x, float y);
+// Tells the player the size its video is shown at before it opens it: the largest
+// rectangle in screen pixels of the active raw images under `view` that show its texture
+// (the view laid out first, as a view made this frame has not been yet). A video larger
+// than that is then decoded to that size instead of being kept whole.
+void FitVideoToView(engine::VideoPlayer* player, engine::GameObject* view);
 
 }  // namespace vantor_views

@@ -28,6 +28,7 @@ void VantorAdsInterstitialVideo::CreateAd(const std::string& name, const std::st
     // Listening once, however often the view is built before the video is prepared.
     p->prepareCompleted.Remove({this, &VantorAdsInterstitialVideo::OnVideoLoaded});
     p->prepareCompleted.Add({this, &VantorAdsInterstitialVideo::OnVideoLoaded});
+    vantor_views::FitVideoToView(p, gameObject());
     p->Prepare();
   }
   vantor_views::SetText(Components.Name, name);

@@ -24,6 +24,7 @@ void VantorAdsNativeVideo::BuildAd(const std::string& name, const std::string& p
     // Listening once, however often the view is built before the video is prepared.
     p->prepareCompleted.Remove({this, &VantorAdsNativeVideo::OnVideoLoaded});
     p->prepareCompleted.Add({this, &VantorAdsNativeVideo::OnVideoLoaded});
+    vantor_views::FitVideoToView(p, gameObject());
     p->Prepare();
   }
   SetAppRating();

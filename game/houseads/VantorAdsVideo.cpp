@@ -35,7 +35,10 @@ void VantorAdsVideo::BuildAd(const std::string& videoUrl, const std::string& nam
   appName = name;
   if (engine::VideoPlayer* p = player.Get()) p->url = videoUrl;
   vantor_views::SetText(AppName, appName);
-  if (engine::VideoPlayer* p = player.Get()) p->Play();
+  if (engine::VideoPlayer* p = player.Get()) {
+    vantor_views::FitVideoToView(p, gameObject());
+    p->Play();
+  }
   engine::Button* button = nullptr;
   for (engine::Transform* child : transform()->children())
     if ((button = child->gameObject()->GetComponentInChildren<engine::Button>(true))) break;

@@ -1,6 +1,9 @@
 // The three video views on the real templates and real videos (made by the test): the
 // interstitial video's loader, countdown, close control from the fifth tick, still image
 // at the end and replay; the video and native-video views chaining to the next video.
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine/ui/UiTesting.h"
@@ -142,6 +145,62 @@ TEST_F(VantorAdsVideoViewsTest, TheNativeVideoLoadsPlaysAndChainsToTheNextNative
   EXPECT_EQ(ads->nativeVideoView.Get(), view);
   ASSERT_TRUE(harness->StepUntil([&] { return !Shown(view->LoaderPanel.Get()); }, 600));
   EXPECT_TRUE(view->player->isPlaying());
+}
+
+TEST_F(VantorAdsVideoViewsTest, AVideoLargerThanItsPictureIsDecodedAtTheSizeItIsShown) {
+  // Larger than the video and native-video pictures on the 1280 x 720 screen, smaller than
+  // the screen the interstitial video's dimmed copy fills.
+  const testsupport::TestVideoDef def{.width = 960, .height = 540, .framesPerSecond = 10, .frames = 20};
+  for (const char* link : {"5/ivideo.mp4", "5/video.mp4"})
+    ASSERT_TRUE(testsupport::WriteColourVideo(CacheRoot() / link, def, {{255, 0, 0}}));
+  struct Case {
+    const char* type;
+    AdTypes adType;
+    std::function<engine::VideoPlayer*(VantorAds&)> show;  // the view's player
+    bool smaller;  // every picture showing it is smaller than the video
+  };
+  const std::vector<Case> cases = {
+      {"INTERSTITIALVIDEO", AdTypes::INTERSTITIALVIDEO,
+       [](VantorAds& a) { return a.ShowInterstitialVideoAd() ? a.interstitialVideoView->player.Get() : nullptr; },
+       false},
+      {"VIDEO", AdTypes::VIDEO,
+       [](VantorAds& a) {
+         a.ShowVideoAd();
+         return a.videoView ? a.videoView->player.Get() : nullptr;
+       },
+       true},
+      {"NATIVEVIDEO", AdTypes::NATIVEVIDEO,
+       [](VantorAds& a) { return a.ShowNativeVideoAd() ? a.nativeVideoView->player.Get() : nullptr; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    engine::VideoPlayer* player = c.show(*ads);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(harness->StepUntil([&] { return player->isPrepared(); }, 600));
+    // What the screen shows of it: its pictures' rectangles in pixels.
+    float width = 0, height = 0;
+    for (engine::RawImage* image : player->gameObject()->GetComponentsInChildren<engine::RawImage>()) {
+      if (image->texture != player->targetTexture) continue;
+      width = std::max(width, image->rect()->screenRect().width);
+      height = std::max(height, image->rect()->screenRect().height);
+    }
+    ASSERT_GT(width, 0);
+    const engine::Texture& picture = *player->targetTexture;
+    EXPECT_EQ(player->width(), def.width);
+    EXPECT_EQ(player->height(), def.height);
+    if (c.smaller) {
+      EXPECT_EQ(picture.width(), int(std::ceil(width)));
+      EXPECT_EQ(picture.height(), int(std::ceil(height)));
+      EXPECT_LT(picture.width(), def.width);
+    } else {
+      EXPECT_EQ(picture.width(), def.width);
+      EXPECT_EQ(picture.height(), def.height);
+    }
+    EXPECT_TRUE(testsupport::IsNear(testsupport::PixelAt(picture, picture.width() / 2, picture.height() / 2),
+                                    {255, 0, 0}, 16));
+    ads->DestroyAd(c.adType);
+    harness->Step();
+  }
 }
 
 TEST_F(VantorAdsVideoViewsTest, VideoViewsReportClicksUnderTheirType) {

@@ -343,6 +343,60 @@ TEST_F(VideoPlayerTest, AFileCutAfterItsIndexRaisesAnErrorWhereItsPicturesRunOut
   EXPECT_FALSE(p->isPlaying());
 }
 
+TEST_F(VideoPlayerTest, AShownSizeSmallerThanTheVideoKeepsItsFramesAtThatSize) {
+  // Quarters of four colours, so that a frame cropped, flipped or written with the wrong
+  // row length instead of scaled shows other colours at the quarters' centres.
+  const TestVideoDef def{.width = 160, .height = 96, .frames = 12};
+  const auto file = h.dataDir() / "quarters.mp4";
+  ASSERT_TRUE(testsupport::WriteTestVideo(file, def, [&](int, std::vector<std::uint8_t>& rgba) {
+    for (int y = 0; y < def.height; ++y)
+      for (int x = 0; x < def.width; ++x) {
+        const Rgba c = y < def.height / 2 ? (x < def.width / 2 ? kRed : kGreen) : (x < def.width / 2 ? kBlue : kYellow);
+        std::uint8_t* px = &rgba[(std::size_t(y) * def.width + x) * 4];
+        px[0] = c.r, px[1] = c.g, px[2] = c.b, px[3] = 255;
+      }
+  }));
+  struct Case {
+    const char* name;
+    int shownWidth, shownHeight;
+    int textureWidth, textureHeight;
+  };
+  const Case cases[] = {
+      {"not given: the video's size", 0, 0, 160, 96},
+      {"smaller: scaled down to it", 80, 48, 80, 48},
+      {"an odd size", 61, 37, 61, 37},
+      {"one side smaller", 0, 30, 160, 30},
+      {"larger: never scaled up", 400, 300, 160, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoPlayer* p = NewPlayer(file);
+    p->shownWidth = c.shownWidth;
+    p->shownHeight = c.shownHeight;
+    p->isLooping = true;
+    p->Play();
+    h.Step(8);  // prepared, then frames played
+    ASSERT_TRUE(p->isPlaying());
+    EXPECT_EQ(p->width(), def.width) << "the video's own size";
+    EXPECT_EQ(p->height(), def.height);
+    const Texture& t = *p->targetTexture;
+    ASSERT_EQ(t.width(), c.textureWidth);
+    ASSERT_EQ(t.height(), c.textureHeight);
+    ASSERT_EQ(t.pixels().size(), std::size_t(c.textureWidth) * c.textureHeight * 4);
+    const int left = t.width() / 4, right = t.width() * 3 / 4, top = t.height() / 4, bottom = t.height() * 3 / 4;
+    EXPECT_COLOUR(testsupport::PixelAt(t, left, top), kRed);
+    EXPECT_COLOUR(testsupport::PixelAt(t, right, top), kGreen);
+    EXPECT_COLOUR(testsupport::PixelAt(t, left, bottom), kBlue);
+    EXPECT_COLOUR(testsupport::PixelAt(t, right, bottom), kYellow);
+    // Looping back to the start keeps the size.
+    h.RunSeconds(p->length());
+    EXPECT_EQ(t.width(), c.textureWidth);
+    EXPECT_COLOUR(testsupport::PixelAt(t, right, bottom), kYellow);
+    engine::Destroy(p->gameObject());
+    h.Step();
+  }
+}
+
 TEST_F(VideoPlayerTest, ReleaseTargetDropsThePixelsAndClosesTheDecoder) {
   const auto file = Write("release.mp4", {.frames = 30}, {kGreen});
   VideoPlayer* p = NewPlayer(file);
