@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -19,6 +20,23 @@ constexpr const char* kAllowedContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,web
 
 // How much earlier than the index says the pictures may end (rounding, edit lists).
 constexpr double kShortfallAllowed = 0.25;
+
+// Whether the container's header already gave every picture stream its codec, size and
+// timing, so that nothing need be probed.
+bool IndexDescribesStreams(const AVFormatContext* format) {
+  if (!format->iformat || std::string_view(format->iformat->name).find("mp4") == std::string_view::npos) return false;
+  bool picture = false;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* s = format->streams[i];
+    const AVCodecParameters* p = s->codecpar;
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if (p->codec_id == AV_CODEC_ID_NONE || p->width <= 0 || p->height <= 0 || s->time_base.num <= 0 ||
+        s->avg_frame_rate.num <= 0 || s->duration <= 0)
+      return false;
+    picture = true;
+  }
+  return picture;
+}
 
 }  // namespace
 
@@ -153,8 +171,13 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   int r = Ffmpeg().avformat_open_input(&d.format, address.c_str(), nullptr, &options);
   Ffmpeg().av_dict_free(&options);
   if (r < 0) return d.Fail("is not a video that can be opened", r);
-  r = Ffmpeg().avformat_find_stream_info(d.format, nullptr);
-  if (r < 0) return d.Fail("is not a video that can be read", r);
+  // An MP4/MOV index describes its streams whole (codec, picture size, timing); other
+  // containers are probed by decoding their first packets, with a decoder of FFmpeg's
+  // own beside the one opened below.
+  if (!IndexDescribesStreams(d.format)) {
+    r = Ffmpeg().avformat_find_stream_info(d.format, nullptr);
+    if (r < 0) return d.Fail("is not a video that can be read", r);
+  }
   const AVCodec* decoder = nullptr;
   d.stream = Ffmpeg().av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (d.stream < 0 || !decoder) return d.Fail("has no video picture that can be decoded", d.stream);
