@@ -1,6 +1,13 @@
 #include "engine/video/VideoDecoder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -9,6 +16,7 @@
 
 #include "engine/core/Resources.h"
 #include "engine/video/Ffmpeg.h"
+#include "engine/video/Mp4Reader.h"
 
 namespace engine {
 
@@ -42,6 +50,11 @@ bool IndexDescribesStreams(const AVFormatContext* format) {
 
 struct VideoDecoder::Impl {
   std::string file;
+  // The file is read by the engine's MP4 reader or by libavformat (other containers).
+  std::optional<Mp4PictureTrack> mp4;
+  std::FILE* mp4File = nullptr;
+  std::uint64_t mp4FileSize = 0;
+  std::size_t nextSample = 0;  // the MP4 sample to read next
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVPacket* packet = nullptr;
@@ -66,7 +79,33 @@ struct VideoDecoder::Impl {
     Ffmpeg().av_frame_free(&next);
     Ffmpeg().av_packet_free(&packet);
     Ffmpeg().avcodec_free_context(&codec);
-    Ffmpeg().avformat_close_input(&format);
+    if (format) FfmpegFormat().avformat_close_input(&format);
+    if (mp4File) std::fclose(mp4File);
+  }
+
+  // The next packet of the file into `packet` (of the picture stream when read by the MP4
+  // reader): 0, AVERROR_EOF after the last, or FFmpeg's error.
+  int ReadPacket() {
+    if (!mp4) return FfmpegFormat().av_read_frame(format, packet);
+    if (nextSample >= mp4->samples.size()) return AVERROR_EOF;
+    const Mp4Sample& sample = mp4->samples[nextSample++];
+    // A sample past the end of the file: the download stopped there.
+    if (sample.offset > mp4FileSize || sample.size > mp4FileSize - sample.offset) return AVERROR_EOF;
+    if (sample.size > std::uint32_t(std::numeric_limits<int>::max()) - AV_INPUT_BUFFER_PADDING_SIZE)
+      return AVERROR_INVALIDDATA;
+    int r = Ffmpeg().av_new_packet(packet, int(sample.size));
+    if (r < 0) return r;
+    if (fseeko(mp4File, off_t(sample.offset), SEEK_SET) != 0 ||
+        std::fread(packet->data, 1, sample.size, mp4File) != sample.size) {
+      Ffmpeg().av_packet_unref(packet);
+      return AVERROR_EOF;
+    }
+    packet->pts = sample.pts;
+    packet->dts = sample.dts;
+    packet->duration = sample.duration;
+    packet->flags = sample.key ? AV_PKT_FLAG_KEY : 0;
+    packet->stream_index = stream;
+    return 0;
   }
 
   Error Fail(const std::string& what) const { return Error{"Video " + file + ": " + what, {}}; }
@@ -91,7 +130,7 @@ struct VideoDecoder::Impl {
       }
       // The decoder wants input. At the end of the file a null packet drains the
       // frames it still holds (B-frames come out after their successors' packets).
-      r = Ffmpeg().av_read_frame(format, packet);
+      r = ReadPacket();
       if (r == AVERROR_EOF) {
         Ffmpeg().avcodec_send_packet(codec, nullptr);
         demuxerEnded = true;
@@ -163,29 +202,75 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   // Regular files only, as every file the engine reads: never a FIFO or a device.
   if (!std::filesystem::is_regular_file(status)) return d.Fail("is not a regular file");
 
-  AVDictionary* options = nullptr;
-  Ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
-  Ffmpeg().av_dict_set(&options, "format_whitelist", kAllowedContainers, 0);
-  // "file:" keeps a name such as "concat:a|b" or "pipe:0" a plain file name.
-  const std::string address = "file:" + d.file;
-  int r = Ffmpeg().avformat_open_input(&d.format, address.c_str(), nullptr, &options);
-  Ffmpeg().av_dict_free(&options);
-  if (r < 0) return d.Fail("is not a video that can be opened", r);
-  // An MP4/MOV index describes its streams whole (codec, picture size, timing); other
-  // containers are probed by decoding their first packets, with a decoder of FFmpeg's
-  // own beside the one opened below.
-  if (!IndexDescribesStreams(d.format)) {
-    r = Ffmpeg().avformat_find_stream_info(d.format, nullptr);
-    if (r < 0) return d.Fail("is not a video that can be read", r);
-  }
   const AVCodec* decoder = nullptr;
-  d.stream = Ffmpeg().av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (d.stream < 0 || !decoder) return d.Fail("has no video picture that can be decoded", d.stream);
-  AVStream* stream = d.format->streams[d.stream];
-  const AVCodecParameters* params = stream->codecpar;
+  int width = 0, height = 0;
+  VideoInfo info;
+  int r = 0;
+  // MP4/MOV files the engine's reader takes whole are read by it; every other file (other
+  // containers, and MP4s it leaves, which libavformat then opens or refuses) by libavformat.
+  if ((d.mp4File = std::fopen(d.file.c_str(), "rb"))) {
+    struct stat st {};
+    if (fstat(fileno(d.mp4File), &st) == 0 && S_ISREG(st.st_mode)) {
+      d.mp4FileSize = std::uint64_t(st.st_size);
+      d.mp4 = ReadMp4PictureTrack(d.mp4File, d.mp4FileSize);
+    }
+    if (!d.mp4) {
+      std::fclose(d.mp4File);
+      d.mp4File = nullptr;
+    }
+  }
+  if (d.mp4) {
+    const Mp4PictureTrack& track = *d.mp4;
+    const AVCodecID id = track.codec == Mp4PictureTrack::Codec::H264   ? AV_CODEC_ID_H264
+                         : track.codec == Mp4PictureTrack::Codec::Hevc ? AV_CODEC_ID_HEVC
+                                                                       : AV_CODEC_ID_MPEG4;
+    decoder = Ffmpeg().avcodec_find_decoder(id);
+    if (!decoder) return d.Fail("has no video picture that can be decoded");
+    d.stream = 0;
+    width = track.width;
+    height = track.height;
+    d.timeBase = 1.0 / track.timescale;
+    d.frameSeconds = double(track.duration) / double(track.timescale) / double(track.samples.size());
+    if (d.frameSeconds <= 0) d.frameSeconds = 1.0 / 30;
+    d.pictureLength = double(track.duration) * d.timeBase;
+    info.length = track.movieSeconds > 0 ? track.movieSeconds : d.pictureLength;
+  } else {
+    std::string noFormat;
+    if (!LoadFfmpegFormat(&noFormat)) return d.Fail("cannot be played (" + noFormat + ")");
+    AVDictionary* options = nullptr;
+    Ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    Ffmpeg().av_dict_set(&options, "format_whitelist", kAllowedContainers, 0);
+    // "file:" keeps a name such as "concat:a|b" or "pipe:0" a plain file name.
+    const std::string address = "file:" + d.file;
+    r = FfmpegFormat().avformat_open_input(&d.format, address.c_str(), nullptr, &options);
+    Ffmpeg().av_dict_free(&options);
+    if (r < 0) return d.Fail("is not a video that can be opened", r);
+    // An MP4/MOV index describes its streams whole (codec, picture size, timing); other
+    // containers are probed by decoding their first packets, with a decoder of FFmpeg's
+    // own beside the one opened below.
+    if (!IndexDescribesStreams(d.format)) {
+      r = FfmpegFormat().avformat_find_stream_info(d.format, nullptr);
+      if (r < 0) return d.Fail("is not a video that can be read", r);
+    }
+    d.stream = FfmpegFormat().av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (d.stream < 0 || !decoder) return d.Fail("has no video picture that can be decoded", d.stream);
+    AVStream* stream = d.format->streams[d.stream];
+    width = stream->codecpar->width;
+    height = stream->codecpar->height;
+    d.timeBase = av_q2d(stream->time_base);
+    d.startStamp = stream->start_time;
+    const AVRational rate = FfmpegFormat().av_guess_frame_rate(d.format, stream, nullptr);
+    d.frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
+    if (stream->duration > 0) d.pictureLength = double(stream->duration) * d.timeBase;
+    // The container's length: a stream may not know its own.
+    if (d.format->duration > 0)
+      info.length = double(d.format->duration) / AV_TIME_BASE;
+    else if (stream->duration > 0)
+      info.length = double(stream->duration) * d.timeBase;
+  }
   // Videos come from servers too: a small file can claim a picture of any size.
-  if (params->width <= 0 || params->height <= 0 || !IsPictureSizeAllowed(params->width, params->height))
-    return d.Fail("has a picture of " + std::to_string(params->width) + "x" + std::to_string(params->height) +
+  if (width <= 0 || height <= 0 || !IsPictureSizeAllowed(width, height))
+    return d.Fail("has a picture of " + std::to_string(width) + "x" + std::to_string(height) +
                   ", not a size a video may have");
 
   d.codec = Ffmpeg().avcodec_alloc_context3(decoder);
@@ -193,7 +278,20 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   d.current = Ffmpeg().av_frame_alloc();
   d.next = Ffmpeg().av_frame_alloc();
   if (!d.codec || !d.packet || !d.current || !d.next) return d.Fail("could not be opened: out of memory");
-  r = Ffmpeg().avcodec_parameters_to_context(d.codec, params);
+  if (d.mp4) {
+    const std::vector<std::uint8_t>& config = d.mp4->config;
+    d.codec->width = width;
+    d.codec->height = height;
+    d.codec->pkt_timebase = AVRational{1, int(std::min<std::uint32_t>(d.mp4->timescale, INT32_MAX))};
+    if (!config.empty()) {
+      d.codec->extradata = static_cast<std::uint8_t*>(Ffmpeg().av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (!d.codec->extradata) return d.Fail("could not be opened: out of memory");
+      std::memcpy(d.codec->extradata, config.data(), config.size());
+      d.codec->extradata_size = int(config.size());
+    }
+  } else {
+    r = Ffmpeg().avcodec_parameters_to_context(d.codec, d.format->streams[d.stream]->codecpar);
+  }
   // The decoder already runs on a thread of its own beside the game (VideoStream). Left
   // to itself FFmpeg starts a thread per core, each holding frames in flight of its own:
   // one thread decodes the small videos the game plays well ahead of their frames.
@@ -201,21 +299,9 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::
   if (r >= 0) r = Ffmpeg().avcodec_open2(d.codec, decoder, nullptr);
   if (r < 0) return d.Fail("could not open its decoder", r);
 
-  d.timeBase = av_q2d(stream->time_base);
-  d.startStamp = stream->start_time;
-  const AVRational rate = Ffmpeg().av_guess_frame_rate(d.format, stream, nullptr);
-  d.frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
-
-  if (stream->duration > 0) d.pictureLength = double(stream->duration) * d.timeBase;
-  VideoInfo info;
-  info.width = params->width;
-  info.height = params->height;
+  info.width = width;
+  info.height = height;
   info.frameSeconds = d.frameSeconds;
-  // The container's length: a stream may not know its own.
-  if (d.format->duration > 0)
-    info.length = double(d.format->duration) / AV_TIME_BASE;
-  else if (stream->duration > 0)
-    info.length = double(stream->duration) * d.timeBase;
   if (Status first = d.TakeFirst(); !first) return first.error();
 
   auto decoderObject = std::unique_ptr<VideoDecoder>(new VideoDecoder(std::move(impl)));
@@ -243,9 +329,13 @@ double VideoDecoder::currentEnd() const { return impl_->currentEnd; }
 
 Status VideoDecoder::Rewind() {
   Impl& d = *impl_;
-  const std::int64_t to = d.format->streams[d.stream]->start_time;
-  int r = Ffmpeg().av_seek_frame(d.format, d.stream, to == AV_NOPTS_VALUE ? 0 : to, AVSEEK_FLAG_BACKWARD);
-  if (r < 0) return d.Fail("could not go back to its start", r);
+  if (d.mp4) {
+    d.nextSample = 0;
+  } else {
+    const std::int64_t to = d.format->streams[d.stream]->start_time;
+    int r = FfmpegFormat().av_seek_frame(d.format, d.stream, to == AV_NOPTS_VALUE ? 0 : to, AVSEEK_FLAG_BACKWARD);
+    if (r < 0) return d.Fail("could not go back to its start", r);
+  }
   Ffmpeg().avcodec_flush_buffers(d.codec);
   Ffmpeg().av_frame_unref(d.next);
   d.demuxerEnded = d.decoderEnded = false;

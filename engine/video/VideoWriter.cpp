@@ -18,8 +18,8 @@ struct VideoWriter::Impl {
   bool finished = false;
 
   ~Impl() {
-    if (format && format->pb) Ffmpeg().avio_closep(&format->pb);
-    Ffmpeg().avformat_free_context(format);
+    if (format && format->pb) FfmpegFormat().avio_closep(&format->pb);
+    FfmpegFormat().avformat_free_context(format);
     Ffmpeg().sws_freeContext(scaler);
     Ffmpeg().av_frame_free(&frame);
     Ffmpeg().av_packet_free(&packet);
@@ -40,7 +40,7 @@ struct VideoWriter::Impl {
       // Without it the last frame has no length and a 2 s video reads as 1.967 s.
       packet->duration = Ffmpeg().av_rescale_q(1, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      r = Ffmpeg().av_interleaved_write_frame(format, packet);
+      r = FfmpegFormat().av_interleaved_write_frame(format, packet);
       if (r < 0) return Fail("could not be written", r);
     }
   }
@@ -55,7 +55,7 @@ bool VideoWriter::HasH264() {
 
 Result<std::unique_ptr<VideoWriter>> VideoWriter::Create(const std::filesystem::path& file, VideoWriterDef def) {
   std::string missing;
-  if (!LoadFfmpeg(&missing))
+  if (!LoadFfmpegFormat(&missing))
     return Error{"Video " + file.string() + ": cannot be written (" + missing + ")", {}};
   auto impl = std::make_unique<Impl>();
   Impl& w = *impl;
@@ -65,7 +65,7 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Create(const std::filesystem::
                      std::to_string(def.framesPerSecond) + " frames a second cannot be encoded (even sizes only)",
                  {}};
   Ffmpeg().av_log_set_level(AV_LOG_FATAL);  // libx264 reports its settings on every file otherwise
-  int r = Ffmpeg().avformat_alloc_output_context2(&w.format, nullptr, nullptr, w.file.c_str());
+  int r = FfmpegFormat().avformat_alloc_output_context2(&w.format, nullptr, nullptr, w.file.c_str());
   if (r < 0 || !w.format) return w.Fail("has no container this FFmpeg can write", r);
 
   const AVCodec* encoder =
@@ -79,7 +79,7 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Create(const std::filesystem::
   w.codec = Ffmpeg().avcodec_alloc_context3(encoder);
   w.frame = Ffmpeg().av_frame_alloc();
   w.packet = Ffmpeg().av_packet_alloc();
-  w.stream = Ffmpeg().avformat_new_stream(w.format, nullptr);
+  w.stream = FfmpegFormat().avformat_new_stream(w.format, nullptr);
   if (!w.codec || !w.frame || !w.packet || !w.stream) return w.Fail("could not be set up", AVERROR(ENOMEM));
   w.codec->width = def.width;
   w.codec->height = def.height;
@@ -112,11 +112,11 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Create(const std::filesystem::
   if (!w.scaler) return w.Fail("could not be set up", AVERROR(EINVAL));
 
   const std::string address = "file:" + w.file;
-  r = Ffmpeg().avio_open(&w.format->pb, address.c_str(), AVIO_FLAG_WRITE);
+  r = FfmpegFormat().avio_open(&w.format->pb, address.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return w.Fail("could not be created", r);
   AVDictionary* options = nullptr;
   if (def.indexFirst) Ffmpeg().av_dict_set(&options, "movflags", "+faststart", 0);
-  r = Ffmpeg().avformat_write_header(w.format, &options);
+  r = FfmpegFormat().avformat_write_header(w.format, &options);
   Ffmpeg().av_dict_free(&options);
   if (r < 0) return w.Fail("could not be started", r);
 
@@ -147,9 +147,9 @@ Status VideoWriter::Finish() {
   if (r < 0) return w.Fail("could not be encoded", r);
   if (Status drained = w.Drain(); !drained) return drained;
   w.finished = true;
-  r = Ffmpeg().av_write_trailer(w.format);
+  r = FfmpegFormat().av_write_trailer(w.format);
   if (r < 0) return w.Fail("could not be finished", r);
-  r = Ffmpeg().avio_closep(&w.format->pb);
+  r = FfmpegFormat().avio_closep(&w.format->pb);
   if (r < 0) return w.Fail("could not be closed", r);
   return {};
 }
