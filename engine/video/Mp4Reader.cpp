@@ -9,8 +9,9 @@ namespace engine {
 
 namespace {
 
-// The movie box holds the index: a few hundred kilobytes for a long video.
-constexpr std::uint64_t kMaxMovieBox = 32u << 20;
+// The movie box holds the index: a few hundred kilobytes for a long video, some
+// megabytes for the longest the reader takes. A larger one is left to libavformat.
+constexpr std::uint64_t kMaxMovieBox = 8u << 20;
 
 constexpr std::uint32_t Type(const char (&t)[5]) {
   return std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
@@ -342,7 +343,8 @@ std::optional<Mp4PictureTrack> ReadMovie(Bytes moov) {
     const std::uint32_t version = mdhd->U8();
     mdhd->Skip(3 + (version == 1 ? 16 : 8));
     track.timescale = mdhd->U32();
-    if (mdhd->bad || track.timescale == 0) return std::nullopt;
+    if (mdhd->bad || track.timescale == 0 || track.timescale > std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+      return std::nullopt;
     std::optional<Bytes> minf = Child(*mdia, Type("minf"));
     std::optional<Bytes> stbl = minf ? Child(*minf, Type("stbl")) : std::nullopt;
     std::optional<Bytes> stsd = stbl ? Child(*stbl, Type("stsd")) : std::nullopt;

@@ -38,9 +38,9 @@ struct Mp4PictureTrack {
   std::vector<Mp4Sample> samples;  // in decoding order
 };
 
-// At most this many samples are indexed (over three hours at 30 frames a second); a
-// longer track is left to libavformat.
-inline constexpr std::size_t kMp4MaxSamples = 400000;
+// At most this many samples are indexed (about two hours at 30 frames a second; 40 bytes
+// each); a longer track is left to libavformat.
+inline constexpr std::size_t kMp4MaxSamples = 200000;
 
 // Reads the picture track's index of the open file of `fileSize` bytes; nothing when the
 // file is not an MP4/MOV or not one this reader takes (see above). Samples may lie past the
