@@ -12,6 +12,8 @@ namespace {
 // The movie box holds the index: a few hundred kilobytes for a long video, some
 // megabytes for the longest the reader takes. A larger one is left to libavformat.
 constexpr std::uint64_t kMaxMovieBox = 8u << 20;
+// Top-level boxes walked at most (a file has a handful: ftyp, moov, mdat, free, ...).
+constexpr int kMaxTopLevelBoxes = 1024;
 
 constexpr std::uint32_t Type(const char (&t)[5]) {
   return std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
@@ -363,7 +365,8 @@ std::optional<Mp4PictureTrack> ReadMp4PictureTrack(std::FILE* file, std::uint64_
   std::uint64_t at = 0;
   std::vector<std::uint8_t> header, movie;
   bool first = true;
-  while (at + 8 <= fileSize) {
+  for (int boxes = 0; at + 8 <= fileSize; ++boxes) {
+    if (boxes == kMaxTopLevelBoxes) return std::nullopt;
     if (!ReadAt(file, at, 8, header)) return std::nullopt;
     Bytes h{header.data(), header.size()};
     std::uint64_t size = h.U32();
