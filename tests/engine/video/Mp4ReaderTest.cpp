@@ -141,7 +141,17 @@ TEST_F(Mp4ReaderTest, OtherFilesAreLeftToLibavformat) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     return path;
   };
-  EXPECT_FALSE(ReadTrack(Write("bar.mkv", {.frames = 10}))) << "Matroska";
+  const auto mkv = Write("bar.mkv", {.frames = 10});
+  EXPECT_FALSE(ReadTrack(mkv)) << "Matroska";
+  {
+    // libavformat plays what the reader leaves.
+    auto decoder = engine::VideoDecoder::Open(mkv);
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    int frames = 1;
+    while (*(*decoder)->Next()) ++frames;
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ((*decoder)->info().width, 64);
+  }
   EXPECT_FALSE(ReadTrack(written("empty.mp4", {})));
   EXPECT_FALSE(ReadTrack(written("text.mp4", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'})));
   // The index cut off: nothing to read the samples from.
