@@ -20,6 +20,8 @@ constexpr std::uint32_t Type(const char (&t)[5]) {
          std::uint32_t(std::uint8_t(t[2])) << 8 | std::uint32_t(std::uint8_t(t[3]));
 }
 
+// [SECTION] Bytes and boxes
+
 // A bounded view of bytes read big-endian; reading past its end sets `bad` and gives 0.
 struct Bytes {
   const std::uint8_t* data = nullptr;
@@ -92,6 +94,8 @@ bool ReadAt(std::FILE* file, std::uint64_t offset, std::size_t n, std::vector<st
   return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(out.data(), 1, n, file) == n;
 }
 
+// [SECTION] The sample description
+
 // An MPEG-4 descriptor's length (one to four bytes of seven bits each).
 std::size_t DescriptorLength(Bytes& in) {
   std::size_t length = 0;
@@ -163,6 +167,8 @@ bool ReadDescription(Bytes stsd, Mp4PictureTrack& track) {
   track.config.assign(config->data, config->data + config->size);
   return true;
 }
+
+// [SECTION] The sample tables
 
 // A table box: version and flags, an entry count, then entries of `entryBytes` each;
 // false when the entries do not fit in the box.
@@ -313,6 +319,8 @@ bool EditsOnlyMoveToTheStart(Bytes trak, const Mp4PictureTrack& track) {
   for (const Mp4Sample& s : track.samples) firstShown = std::min(firstShown, s.pts);
   return mediaTime == 0 || mediaTime == firstShown;
 }
+
+// [SECTION] The movie and the file
 
 std::optional<Mp4PictureTrack> ReadMovie(Bytes moov) {
   if (Child(moov, Type("mvex"))) return std::nullopt;  // fragmented: samples outside the index
