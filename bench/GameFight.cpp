@@ -1,6 +1,8 @@
 #include "bench/GameFight.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "app/AutoPilot.h"
@@ -85,6 +87,14 @@ std::unique_ptr<Harness> FreshGame(EngineDef def) {
 }
 
 
+// Seeds whose level brings its unit count that are passed over before the one played:
+// BENCH_FIGHT_SEED_SKIP (default 0, the first). The fights are chaotic; the spread over a
+// few of them says more about a change than one fight does.
+int SeedsToSkip() {
+  const char* v = std::getenv("BENCH_FIGHT_SEED_SKIP");
+  return v ? std::max(0, std::atoi(v)) : 0;
+}
+
 }  // namespace
 
 int UnitsOfLevel(int level) { return level < 10 ? level : 11; }
@@ -98,8 +108,10 @@ int LiveUnits() {
 
 std::unique_ptr<Harness> LevelFight(benchmark::State& state, int level) {
   const int units = UnitsOfLevel(level);
-  // The first seed whose level brings that many units (the count is drawn at the restart).
+  // The first seed whose level brings that many units (the count is drawn at the restart),
+  // or a later one (SeedsToSkip).
   std::unique_ptr<Harness> h;
+  int skip = SeedsToSkip();
   for (std::uint32_t seed = 1; seed < 200; ++seed) {
     h.reset();
     h = FreshGame(EngineDef{.realStepSeconds = 0.02, .randomSeed = seed});  // one physics step a frame
@@ -107,7 +119,7 @@ std::unique_ptr<Harness> LevelFight(benchmark::State& state, int level) {
     h->Step();
     LevelDriver::StartLevel(level);
     h->Step();
-    if (LevelDriver::Level() && LevelDriver::Level()->NumOfAIUnit == units) break;
+    if (LevelDriver::Level() && LevelDriver::Level()->NumOfAIUnit == units && skip-- == 0) break;
   }
   if (!LevelDriver::Level() || LevelDriver::Level()->NumOfAIUnit != units) {
     state.SkipWithError("no seed gives the level its unit count");
