@@ -214,6 +214,10 @@ GameObject* BuildEnemyUnit() {
   boat->boatHealth = 0;  // the boat's start makes it 100
   boat->targets = {target};
   SetLayerDeep(unit, kEnemyLayer);
+  // The gunman's capsule (part of the boat's body) stays out of the boats' crowd: other
+  // boats and gunmen pass it, the player's bullets do not. His bones keep the boat's layer,
+  // so the fallen rag-doll lands on the deck.
+  gunman->SetLayer(kEnemyGunmanLayer);
   content::gameplay::AddWreckEffects(unit);
   return unit;
 }
@@ -269,8 +273,12 @@ void Register() {
   // The gunmen's bullets leave through their own boat and gunman, and pass each other
   // and the player's bullets.
   engine::Physics::IgnoreLayerCollision(kEnemyBulletLayer, kEnemyLayer);
+  engine::Physics::IgnoreLayerCollision(kEnemyBulletLayer, kEnemyGunmanLayer);
   engine::Physics::IgnoreLayerCollision(kEnemyBulletLayer, kEnemyBulletLayer);
   engine::Physics::IgnoreLayerCollision(kEnemyBulletLayer, content::gameplay::kPlayerBulletLayer);
+  // Gunmen touch neither the enemy boats nor each other.
+  engine::Physics::IgnoreLayerCollision(kEnemyGunmanLayer, kEnemyLayer);
+  engine::Physics::IgnoreLayerCollision(kEnemyGunmanLayer, kEnemyGunmanLayer);
 }
 
 }  // namespace content::enemies

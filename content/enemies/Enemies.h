@@ -14,8 +14,9 @@ inline constexpr std::string_view kEnemyShotSoundPath = "Enemies/Sounds/Enemy Ri
 inline constexpr std::string_view kEnemyDeathSoundPath = "Enemies/Sounds/Enemy Death";
 
 // [SECTION] Physics layers of the enemy side
-inline constexpr int kEnemyLayer = 10;        // enemy boats and gunmen
+inline constexpr int kEnemyLayer = 10;        // enemy boats and the gunmen's rag-doll bones
 inline constexpr int kEnemyBulletLayer = 11;  // the gunmen's bullets
+inline constexpr int kEnemyGunmanLayer = 12;  // a gunman's own capsule: the player's bullets hit it
 
 // Registers the templates, sounds, skins and layer rules with the current engine.
 void Register();

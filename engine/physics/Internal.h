@@ -21,6 +21,18 @@ inline btQuaternion ToBt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w)
 inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
 
+// Two colliders of compound bodies (or one and a single-shape body) meet only when their
+// own layers collide: the broadphase has let the bodies' pair through by the bodies'
+// layers, and a boat's gunman may sit on a layer that only bullets hit. Each collider's
+// shape carries its layer and that layer's mask (user index and index 2; a shape without
+// them, the placeholder, passes).
+inline bool ChildLayersCollide(const btCollisionShape* a, const btCollisionShape* b) {
+  const int la = a->getUserIndex(), lb = b->getUserIndex();
+  if (la < 0 || lb < 0) return true;
+  const auto maskA = std::uint32_t(a->getUserIndex2()), maskB = std::uint32_t(b->getUserIndex2());
+  return (maskA & (std::uint32_t(1) << lb)) != 0 && (maskB & (std::uint32_t(1) << la)) != 0;
+}
+
 // What a Bullet collision object's user index says its user pointer is.
 enum ObjectKind : int { kBodyObject = 1, kStaticObject = 2 };
 
@@ -35,7 +47,7 @@ struct ColliderState {
   Vector3 builtScale{1, 1, 1};
   std::unique_ptr<btCollisionObject> staticObject;  // when static
   bool staticInWorld = false;
-  int layer = 0;
+  int layer = 0;  // put in the world on it (static) or its shape carries it (a body's collider)
   // Last placement given to Bullet: world (static) or relative to the owner (child).
   Vector3 placedPosition{0, 0, 0};
   Quaternion placedRotation{1, 0, 0, 0};

@@ -3,6 +3,9 @@
 #include <functional>
 #include <tuple>
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
 #include "engine/core/Log.h"
 #include "engine/physics/Internal.h"
 
@@ -113,6 +116,15 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
 int LayerOf(const GameObject* o) { return o->layer() & (kLayerCount - 1); }
 
+// The body's object or one of its colliders' objects is on another layer than the body
+// was built with.
+bool LayersChanged(const BodyState* bs) {
+  if (LayerOf(bs->component->gameObject()) != bs->layer) return true;
+  for (const ColliderState* cs : bs->colliders)
+    if (LayerOf(cs->component->gameObject()) != cs->layer) return true;
+  return false;
+}
+
 bool Moved(Vector3 a, Vector3 b) {
   Vector3 d = glm::abs(a - b);
   float tol = 1e-5f * (1.0f + std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}));
@@ -171,6 +183,9 @@ WorldImpl::WorldImpl() {
   // the torso; 20 keep them within ~3.5 cm. Only batches of islands with joints pay (Solver).
   world->getSolverInfo().m_numIterations = 20;
   placeholder = std::make_unique<btSphereShape>(0.05f);
+  // Bullet's hooks are process-wide; the test only reads the two shapes.
+  gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;
+  gCompoundChildShapePairCallback = &ChildLayersCollide;
   layerMasks.fill(Physics::kAllLayers);
 }
 
@@ -383,8 +398,12 @@ void WorldImpl::RebuildBody(BodyState* bs) {
   DetachShapes(bs);
   bs->rebuild = false;
   bs->layer = LayerOf(rb->gameObject());
-  for (ColliderState* cs : bs->colliders)
+  for (ColliderState* cs : bs->colliders) {
     if (cs->shapeDirty || !cs->shape) BuildShape(cs);
+    cs->layer = LayerOf(cs->component->gameObject());
+    cs->shape->setUserIndex(cs->layer);
+    cs->shape->setUserIndex2(int(layerMasks[size_t(cs->layer)]));
+  }
 
   // Shape: the single centred collider itself (continuous detection needs a convex
   // shape), or a compound of all of them placed relative to the body.
@@ -506,6 +525,8 @@ void WorldImpl::SyncStatic(ColliderState* cs) {
     cs->staticInWorld = false;
   }
   cs->layer = layer;
+  cs->shape->setUserIndex(layer);
+  cs->shape->setUserIndex2(int(layerMasks[size_t(layer)]));
   if (!cs->staticInWorld) {
     cs->staticObject->setWorldTransform(ToBt(p, q));
     world->addCollisionObject(cs->staticObject.get(), int(LayerMask(1) << layer), int(layerMasks[layer]));
@@ -590,7 +611,7 @@ void WorldImpl::SyncBodies() {
     BodyState* bs = bsp.get();
     bool want = !bs->component->isKinematic() || !bs->colliders.empty() || bs->jointed;
     // Layers are followed for the bodies in the world (FollowLayers); one coming in takes its own.
-    if (want && !bs->inWorld && LayerOf(bs->component->gameObject()) != bs->layer) bs->rebuild = true;
+    if (want && !bs->inWorld && LayersChanged(bs)) bs->rebuild = true;
     if (bs->rebuild) RebuildBody(bs);
     UpdateMembership(bs, want);
   }
@@ -698,7 +719,7 @@ void WorldImpl::RecheckOwners() {
 
 void WorldImpl::FollowLayers() {
   for (BodyState* bs : worldBodies)
-    if (LayerOf(bs->component->gameObject()) != bs->layer) {
+    if (LayersChanged(bs)) {
       bs->rebuild = true;
       structureDirty = true;
     }

@@ -278,6 +278,61 @@ TEST(CollisionStay, BodiesCollideByTheLayerTheyHaveNow) {
   EXPECT_LT(box->transform()->position().y, -2.0f);
 }
 
+// A compound body's colliders meet others by their own layers: a boat's mast on a layer
+// that ignores the ground's hangs through it while the hull rests on it, a shot on a layer
+// that hits masts still hits it, and the mast brought to the ground's layer meets it again.
+// The ground is a single static box or a compound body of its own.
+TEST(CollisionStay, CompoundChildrenCollideByTheirOwnLayers) {
+  for (bool compoundGround : {false, true}) {
+    SCOPED_TRACE(compoundGround ? "compound ground" : "static ground");
+    Harness h(OneStepPerFrame());
+    constexpr int kGround = 5, kMast = 6, kShot = 7;
+    Physics::IgnoreLayerCollision(kMast, kGround);
+    if (compoundGround) {
+      GameObject* ground = GameObject::Create("Ground Body");
+      ground->SetLayer(kGround);
+      ground->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+      GameObject* slab = StaticBox("Ground", {0, -2, 0}, {20, 4, 20}, kGround);
+      slab->transform()->SetParent(ground->transform());
+    } else {
+      StaticBox("Ground", {0, -2, 0}, {20, 4, 20}, kGround);
+    }
+    GameObject* boat = GameObject::Create("Boat");
+    boat->SetLayer(kGround);
+    boat->transform()->SetPosition({0, 0.6f, 0});
+    boat->AddComponent<Rigidbody>(RigidbodyDef{.mass = 10});
+    GameObject* hull = StaticBox("Hull", {0, 0.6f, 0}, {2, 1, 2}, kGround);
+    hull->transform()->SetParent(boat->transform());
+    auto* hullLog = hull->AddComponent<ContactLog>();
+    GameObject* mast = GameObject::Create("Mast");
+    mast->SetLayer(kMast);
+    mast->transform()->SetParent(boat->transform());
+    mast->transform()->SetLocalPosition({0, -1.5f, 0});
+    mast->AddComponent<CapsuleCollider>(0.2f, 1.6f);
+    auto* mastLog = mast->AddComponent<ContactLog>();
+
+    h.Step(60);
+    EXPECT_NEAR(boat->transform()->position().y, 0.5f, 0.05f) << "the hull rests on the ground";
+    EXPECT_GT(hullLog->CountWith("Ground"), 0);
+    EXPECT_EQ(mastLog->CountWith("Ground"), 0);
+
+    Physics::IgnoreLayerCollision(kShot, kGround);
+    Rigidbody* shot = Bullet({-3, -1.5f, 0}, kRight, 60);
+    shot->gameObject()->SetLayer(kShot);
+    auto* shotLog = shot->gameObject()->AddComponent<ContactLog>();
+    h.Step(10);
+    EXPECT_GT(shotLog->CountWith("Mast"), 0) << "the shot hits the mast";
+    EXPECT_GT(mastLog->CountWith("Bullet"), 0);
+    EXPECT_LT(shot->position().x, 0.0f);
+    Destroy(shot->gameObject());
+
+    mast->SetLayer(kGround);  // the mast meets the ground again and is pushed up out of it
+    h.Step(60);
+    EXPECT_GT(mastLog->CountWith("Ground"), 0);
+    EXPECT_GT(boat->transform()->position().y, 1.0f);
+  }
+}
+
 // [SECTION] Bodies, forces and constraints
 
 TEST(Rigidbody, FrozenAxesStayFrozenUnderForces) {
