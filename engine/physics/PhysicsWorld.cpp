@@ -367,15 +367,19 @@ void WorldImpl::ColliderFrame(const Collider* c, Vector3& position, Quaternion& 
   position = t->position() + rotation * (c->center() * t->lossyScale());
 }
 
+// The layers of its colliders (of its own object without any: a body that collides with nothing).
 LayerMask WorldImpl::GroupOf(const BodyState* bs) const {
-  LayerMask group = LayerMask(1) << bs->layer;
+  LayerMask group = 0;
   for (const ColliderState* cs : bs->colliders) group |= LayerMask(1) << LayerOf(cs->component->gameObject());
-  return group;
+  return group ? group : LayerMask(1) << bs->layer;
 }
 
 void WorldImpl::AddToWorld(BodyState* bs) {
   if (bs->inWorld) return;
-  LayerMask mask = bs->colliders.empty() ? 0 : layerMasks[bs->layer];
+  // The layers any of its colliders collide with; each pair of colliders is tested by
+  // their own layers when the bodies meet (ChildLayersCollide).
+  LayerMask mask = 0;
+  for (const ColliderState* cs : bs->colliders) mask |= layerMasks[size_t(LayerOf(cs->component->gameObject()))];
   world->addRigidBody(bs->body.get(), int(GroupOf(bs)), int(mask));
   bs->inWorld = true;
   worldBodies.push_back(bs);
