@@ -33,6 +33,15 @@ inline bool ChildLayersCollide(const btCollisionShape* a, const btCollisionShape
   return (maskA & (std::uint32_t(1) << lb)) != 0 && (maskB & (std::uint32_t(1) << la)) != 0;
 }
 
+// Pairs of compound bodies of a few children each (boats) meet through CompoundPairs.cpp's
+// algorithm; larger ones through Bullet's (`fallback`).
+struct CompoundPairCreateFunc final : btCollisionAlgorithmCreateFunc {
+  btCollisionAlgorithmCreateFunc* fallback = nullptr;
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* wrap0,
+                                                 const btCollisionObjectWrapper* wrap1) override;
+};
+
 // What a Bullet collision object's user index says its user pointer is.
 enum ObjectKind : int { kBodyObject = 1, kStaticObject = 2 };
 
@@ -146,6 +155,7 @@ struct WorldImpl {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<CompoundPairCreateFunc> compoundPairs;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;

@@ -168,6 +168,9 @@ WorldImpl::WorldImpl() {
   pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
   config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  compoundPairs = std::make_unique<CompoundPairCreateFunc>();
+  compoundPairs->fallback = config->getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE);
+  dispatcher->registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, compoundPairs.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   // New pairs of the proxies that moved are found in one pass of the broadphase's own
   // collision step instead of one tree walk per moved proxy (bullets move every step).
@@ -184,7 +187,7 @@ WorldImpl::WorldImpl() {
   world->getSolverInfo().m_numIterations = 20;
   placeholder = std::make_unique<btSphereShape>(0.05f);
   // Bullet's hooks are process-wide; the test only reads the two shapes.
-  gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;
+  gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;  // compounds of more children
   gCompoundChildShapePairCallback = &ChildLayersCollide;
   layerMasks.fill(Physics::kAllLayers);
 }

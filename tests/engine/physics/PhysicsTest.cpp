@@ -238,6 +238,40 @@ TEST(CollisionStay, CompoundChildReportsItselfAndReachesItsBody) {
   EXPECT_EQ(groundLog->CountWith("Body"), 0);
 }
 
+// Two compound bodies meet child by child: a table on feet stands on a compound slab
+// and every foot reports the slab, the slab each foot; a compound of few children and
+// one of many (a different way through the pairs) alike.
+TEST(CollisionStay, CompoundBodiesMeetChildByChild) {
+  for (int feet : {2, 6}) {
+    SCOPED_TRACE(std::to_string(feet) + " feet");
+    Harness h(OneStepPerFrame());
+    GameObject* ground = GameObject::Create("Ground Body");
+    ground->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    GameObject* slab = StaticBox("Slab", {0, -0.5f, 0}, {20, 1, 20});
+    slab->transform()->SetParent(ground->transform());
+    auto* slabLog = slab->AddComponent<ContactLog>();
+    GameObject* table = GameObject::Create("Table");
+    table->transform()->SetPosition({0, 1.2f, 0});
+    table->AddComponent<Rigidbody>(RigidbodyDef{.mass = 10});
+    std::vector<ContactLog*> footLogs;
+    for (int i = 0; i < feet; ++i) {
+      // Two bars, or posts in rows of two.
+      float x = -1.0f + 2.0f * float(i % 2), z = feet == 2 ? 0.0f : -1.0f + float(i / 2);
+      Vector3 size = feet == 2 ? Vector3(0.2f, 0.4f, 2) : Vector3(0.2f, 0.4f, 0.2f);
+      GameObject* foot = StaticBox(("Foot " + std::to_string(i)).c_str(), {x, 1.0f, z}, size);
+      foot->transform()->SetParent(table->transform());
+      footLogs.push_back(foot->AddComponent<ContactLog>());
+    }
+    h.Step(80);
+    EXPECT_NEAR(table->transform()->position().y, 0.4f, 0.05f) << "it stands on its feet";
+    for (int i = 0; i < feet; ++i) {
+      EXPECT_GT(footLogs[size_t(i)]->CountWith("Slab"), 0) << i;
+      EXPECT_GT(slabLog->CountWith("Foot " + std::to_string(i)), 0) << i;
+    }
+    EXPECT_EQ(slabLog->CountWith("Table"), 0);
+  }
+}
+
 TEST(CollisionStay, IgnoredLayersPassThroughEachOther) {
   Harness h(OneStepPerFrame());
   StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20}, 4);
