@@ -34,9 +34,7 @@ void Rigidbody::OnEnable() { World().AddBody(this); }
 void Rigidbody::OnDisable() { World().RemoveBody(this); }
 
 void Rigidbody::MarkRebuild() {
-  if (!state_) return;
-  state_->rebuild = true;
-  World().structureDirty = true;
+  if (state_) World().MarkBodyChanged(state_);
 }
 
 void Rigidbody::SetMass(float kg) {

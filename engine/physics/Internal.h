@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -69,6 +70,7 @@ struct JointState {
   std::unique_ptr<btTypedConstraint> constraint;
   bool wanted = false;   // both bodies present and one of them dynamic
   bool inWorld = false;
+  const Rigidbody* target = nullptr;  // the connected body when it was registered (a key of jointTargets)
 };
 
 struct BodyState {
@@ -88,7 +90,8 @@ struct BodyState {
   Vector3 stepStartPosition{0, 0, 0};
   float appliedDrag = -1, appliedAngularDrag = -1, appliedDt = -1;
   std::vector<JointState*> joints;
-  bool jointed = false;  // a wanted joint holds it (worked out by SyncBodies)
+  bool jointed = false;  // a wanted joint holds it (worked out by SyncJoints)
+  bool named = false;    // a joint's state points at it (worked out by SyncJoints)
 };
 
 struct WorldImpl {
@@ -103,6 +106,8 @@ struct WorldImpl {
   void AddJoint(Joint* j);
   void RemoveJoint(Joint* j);
   void MarkColliderDirty(ColliderState* cs);
+  // A body's mass, flags or kinematic state changed (it is rebuilt at the next step).
+  void MarkBodyChanged(BodyState* bs);
 
   // [SECTION] Stepping
   // Binds new colliders, rebuilds changed bodies, joints and filters.
@@ -152,6 +157,8 @@ struct WorldImpl {
   Collider* ColliderAt(const btCollisionObject* obj, int childIndex, const btVector3& point) const;
   void ColliderFrame(const Collider* c, Vector3& position, Quaternion& rotation) const;
   LayerMask GroupOf(const BodyState* bs) const;
+  // A joint may name this body (as its own or its connected one).
+  bool InJoints(const Rigidbody* rb) const;
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -166,6 +173,12 @@ struct WorldImpl {
   Vector3 gravity{0, -9.81f, 0};
   bool structureDirty = true;
   bool filtersDirty = false;
+  // Joints are worked out again (SyncJoints) only when one came or went or a body they
+  // may name did, and put in Bullet's world (AddConstraints) only when one may be missing
+  // there: most structure changes are bullets, which no joint names.
+  bool jointsDirty = true;
+  bool constraintsDirty = true;
+  std::unordered_map<const Rigidbody*, int> jointTargets;  // connected bodies, by joints naming them
   // Transform::HierarchyVersion() when owners were last checked and the write order
   // last sorted; writeOrderDirty: the body set changed since.
   std::uint64_t ownersCheckedAt = ~std::uint64_t(0);

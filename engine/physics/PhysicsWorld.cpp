@@ -224,6 +224,7 @@ void WorldImpl::AddBody(Rigidbody* rb) {
   rb->state_ = bs.get();
   bodies.push_back(std::move(bs));
   writeOrderDirty = true;
+  if (InJoints(rb)) jointsDirty = true;
   // Colliders below this body may have belonged to an ancestor's body or been static.
   for (auto& cs : colliders)
     if (cs->bound && cs->component->transform()->IsChildOf(rb->transform())) cs->bound = false;
@@ -233,12 +234,16 @@ void WorldImpl::AddBody(Rigidbody* rb) {
 void WorldImpl::RemoveBody(Rigidbody* rb) {
   BodyState* bs = rb->state_;
   if (!bs) return;
-  for (auto& js : joints)
-    if (js->a == bs || js->b == bs) {
-      DestroyConstraint(js.get());
-      if (js->a == bs) js->a = nullptr;
-      if (js->b == bs) js->b = nullptr;
-    }
+  // Only a joint on the body's object or one connected to it can hold it.
+  if (bs->named || InJoints(rb)) {
+    jointsDirty = true;
+    for (auto& js : joints)
+      if (js->a == bs || js->b == bs) {
+        DestroyConstraint(js.get());
+        if (js->a == bs) js->a = nullptr;
+        if (js->b == bs) js->b = nullptr;
+      }
+  }
   RemoveFromWorld(bs);
   bs->body->setCollisionShape(placeholder.get());
   bs->compound.reset();
@@ -279,18 +284,36 @@ void WorldImpl::RemoveCollider(Collider* c) {
 void WorldImpl::AddJoint(Joint* j) {
   auto js = std::make_unique<JointState>();
   js->component = j;
+  js->target = j->connected_.Get();
+  if (js->target) ++jointTargets[js->target];
   j->state_ = js.get();
   joints.push_back(std::move(js));
   structureDirty = true;
+  jointsDirty = true;
 }
 
 void WorldImpl::RemoveJoint(Joint* j) {
   JointState* js = j->state_;
   if (!js) return;
   DestroyConstraint(js);
+  if (js->target) {
+    auto it = jointTargets.find(js->target);
+    if (it != jointTargets.end() && --it->second == 0) jointTargets.erase(it);
+  }
   j->state_ = nullptr;
   EraseState(joints, js);
   structureDirty = true;
+  jointsDirty = true;
+}
+
+void WorldImpl::MarkBodyChanged(BodyState* bs) {
+  bs->rebuild = true;
+  structureDirty = true;
+  if (InJoints(bs->component)) jointsDirty = true;  // a joint is wanted while one of its bodies is dynamic
+}
+
+bool WorldImpl::InJoints(const Rigidbody* rb) const {
+  return rb->gameObject()->GetComponent<Joint>() != nullptr || jointTargets.contains(rb);
 }
 
 void WorldImpl::MarkColliderDirty(ColliderState* cs) {
@@ -385,6 +408,7 @@ void WorldImpl::AddToWorld(BodyState* bs) {
   for (const ColliderState* cs : bs->colliders) mask |= layerMasks[size_t(LayerOf(cs->component->gameObject()))];
   world->addRigidBody(bs->body.get(), int(GroupOf(bs)), int(mask));
   bs->inWorld = true;
+  if (bs->jointed) constraintsDirty = true;
   worldBodies.push_back(bs);
   writeOrderDirty = true;
 }
@@ -393,6 +417,7 @@ void WorldImpl::RemoveFromWorld(BodyState* bs) {
   if (!bs->inWorld) return;
   std::vector<JointState*> attached = bs->joints;  // DestroyConstraint edits the list
   for (JointState* js : attached) DestroyConstraint(js);
+  if (!attached.empty() || bs->jointed) constraintsDirty = true;
   world->removeRigidBody(bs->body.get());
   bs->inWorld = false;
   std::erase(worldBodies, bs);
@@ -562,6 +587,8 @@ void WorldImpl::DestroyConstraint(JointState* js) {
 }
 
 void WorldImpl::SyncJoints() {
+  jointsDirty = false;
+  constraintsDirty = true;
   for (auto& jsp : joints) {
     JointState* js = jsp.get();
     Joint* j = js->component;
@@ -576,6 +603,15 @@ void WorldImpl::SyncJoints() {
     js->wanted = complete && (!a->component->isKinematic() || (b && !b->component->isKinematic()));
     if (!js->wanted) DestroyConstraint(js);
   }
+  for (auto& bs : bodies) bs->jointed = bs->named = false;
+  for (auto& js : joints) {
+    if (js->a) js->a->named = true;
+    if (js->b) js->b->named = true;
+    if (js->wanted) {
+      js->a->jointed = true;
+      if (js->b) js->b->jointed = true;
+    }
+  }
 }
 
 void WorldImpl::SyncStructure() {
@@ -583,10 +619,10 @@ void WorldImpl::SyncStructure() {
   structureDirty = false;
   if (filtersDirty) ResetFilters();
   BindColliders();
-  SyncJoints();
+  if (jointsDirty) SyncJoints();
   SyncBodies();
   SyncStatics();
-  AddConstraints();
+  if (constraintsDirty) AddConstraints();
 }
 
 // Changed layer filters: every body is rebuilt and every static re-added with the new masks.
@@ -608,12 +644,6 @@ void WorldImpl::BindColliders() {
 // Rebuilds what changed and puts each body in the world while it has colliders, is
 // dynamic or is held by a wanted joint.
 void WorldImpl::SyncBodies() {
-  for (auto& bs : bodies) bs->jointed = false;
-  for (auto& js : joints)
-    if (js->wanted) {
-      js->a->jointed = true;
-      if (js->b) js->b->jointed = true;
-    }
   for (auto& bsp : bodies) {
     BodyState* bs = bsp.get();
     bool want = !bs->component->isKinematic() || !bs->colliders.empty() || bs->jointed;
@@ -631,6 +661,7 @@ void WorldImpl::SyncStatics() {
 
 // Constraints whose bodies are both in the world.
 void WorldImpl::AddConstraints() {
+  constraintsDirty = false;
   for (auto& jsp : joints) {
     JointState* js = jsp.get();
     if (!js->wanted || !js->a->inWorld || (js->b && !js->b->inWorld)) continue;

@@ -544,6 +544,55 @@ TEST(Joint, PendulumSwingsAndStaysOnItsAnchor) {
   EXPECT_TRUE(joint->IsActive());
 }
 
+// A rag-doll's joint waits while both its bodies are kinematic, comes in when one turns
+// dynamic, and leaves when its connected body goes, whatever other bodies (bullets) come
+// and go meanwhile; a joint whose connected body is enabled after it comes in with it.
+TEST(Joint, FollowsItsBodiesWhileOtherBodiesComeAndGo) {
+  Harness h(OneStepPerFrame());
+  GameObject* chest = StaticBox("Chest", {0, 5, 0}, {0.4f, 0.4f, 0.4f});
+  auto* chestBody = chest->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  GameObject* arm = StaticBox("Arm", {0, 4, 0}, {0.1f, 0.6f, 0.1f});
+  auto* armBody = arm->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  auto* joint = arm->AddComponent<Joint>(
+      JointDef{.type = JointType::Point, .connectedBody = chestBody, .anchor = {0, 0.5f, 0}});
+  auto shots = [&h](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      Rigidbody* shot = Bullet({5, 0, float(i)}, kForward, 50);
+      h.Step();
+      Destroy(shot->gameObject());
+    }
+  };
+  shots(3);
+  EXPECT_FALSE(joint->IsActive()) << "both bodies kinematic";
+
+  armBody->SetIsKinematic(false);
+  arm->transform()->SetPosition({0.6f, 4.5f, 0});  // swings from the side
+  shots(30);
+  EXPECT_TRUE(joint->IsActive());
+  EXPECT_LT(glm::length(joint->WorldAnchor() - joint->ConnectedWorldAnchor()), 0.05f) << "the arm hangs on";
+
+  Destroy(chestBody);
+  shots(30);
+  EXPECT_FALSE(joint->IsActive()) << "its connected body is gone";
+  EXPECT_LT(arm->transform()->position().y, 3.5f) << "the arm falls (it hung at about 4.5 m)";
+
+  // A joint first, its connected body enabled later.
+  GameObject* post = StaticBox("Post", {10, 5, 0}, {0.2f, 0.2f, 0.2f});
+  auto* postBody = post->AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  postBody->SetEnabled(false);
+  GameObject* lamp = StaticBox("Lamp", {10, 4, 0}, {0.2f, 0.2f, 0.2f});
+  lamp->AddComponent<Rigidbody>();
+  auto* hook = lamp->AddComponent<Joint>(JointDef{.type = JointType::Point, .connectedBody = postBody, .anchor = {0, 1, 0}});
+  shots(2);
+  EXPECT_FALSE(hook->IsActive());
+  postBody->SetEnabled(true);
+  lamp->transform()->SetPosition({10, 4, 0});
+  lamp->GetComponent<Rigidbody>()->SetVelocity(Vector3(0));
+  shots(30);
+  EXPECT_TRUE(hook->IsActive());
+  EXPECT_NEAR(lamp->transform()->position().y, 4.0f, 0.05f) << "the lamp hangs from the post";
+}
+
 TEST(Joint, HingeLimitsBoundTheOwnBodysTurn) {
   // A bar hinged at its left end, level at rest; falling turns it negatively about +z.
   struct Case {
