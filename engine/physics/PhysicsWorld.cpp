@@ -67,7 +67,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 };
 
 // Contacts alone converge in Bullet's default 10 iterations; joints (a falling rag-doll's
-// knees) need 20. A batch of islands without joints is solved with 10.
+// knees) take 12 with a stronger error reduction. An island without joints is solved with 10.
 class Solver final : public btSequentialImpulseConstraintSolver {
  public:
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
@@ -182,9 +182,16 @@ WorldImpl::WorldImpl() {
   world->setGravity(ToBt(gravity));
   // Static objects are few and rarely move: their boxes are refreshed when they do.
   world->setForceUpdateAllAabbs(false);
-  // Bullet's default 10 iterations let a falling rag-doll's knees part by ~7 cm under
-  // the torso; 20 keep them within ~3.5 cm. Only batches of islands with joints pay (Solver).
-  world->getSolverInfo().m_numIterations = 20;
+  // Joints: Bullet's default 10 iterations with its error reduction of 0.2 a step let a
+  // falling rag-doll's knees part by ~7 cm under the torso (20 iterations: ~3.5 cm); 12
+  // with 0.6 keep them within ~4 cm (the rag-doll test's worst gap: 6.8 / 3.5 / 4.0 cm).
+  // Only islands with joints pay (Solver); contacts have their own error reduction.
+  world->getSolverInfo().m_numIterations = 12;
+  world->getSolverInfo().m_erp = 0.6f;
+  // Each island is solved on its own (Bullet gathers islands into batches of 128
+  // constraints): a batch with one fallen rag-doll in it took 20 iterations for every boat
+  // in the batch, the whole fight of a level.
+  world->getSolverInfo().m_minimumSolverBatchSize = 1;
   placeholder = std::make_unique<btSphereShape>(0.05f);
   // Bullet's hooks are process-wide; the test only reads the two shapes.
   gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;  // compounds of more children

@@ -571,10 +571,12 @@ TEST(Joint, FollowsItsBodiesWhileOtherBodiesComeAndGo) {
   EXPECT_TRUE(joint->IsActive());
   EXPECT_LT(glm::length(joint->WorldAnchor() - joint->ConnectedWorldAnchor()), 0.05f) << "the arm hangs on";
 
+  const float hung = arm->transform()->position().y;
   Destroy(chestBody);
-  shots(30);
+  shots(60);
   EXPECT_FALSE(joint->IsActive()) << "its connected body is gone";
-  EXPECT_LT(arm->transform()->position().y, 3.5f) << "the arm falls (it hung at about 4.5 m)";
+  // 1.2 s of free fall is 7 m, from a swing's upward start no less than 3.
+  EXPECT_LT(arm->transform()->position().y, hung - 3) << "the arm falls";
 
   // A joint first, its connected body enabled later.
   GameObject* post = StaticBox("Post", {10, 5, 0}, {0.2f, 0.2f, 0.2f});
