@@ -300,6 +300,7 @@ int Engine::ObjectCount() const {
 }
 
 void Engine::OnComponentAdded(Component* c) {
+  c->order_ = nextComponentOrder_++;
   components_.push_back(c);
   std::vector<Component*>& same = byType_[std::type_index(typeid(*c))];
   // The hooks its class is known not to override (see ForEachLive).
@@ -385,6 +386,7 @@ void Engine::DestroyNow(Component* c) {
   // An object that stays keeps a dead entry in its component list until the release; one
   // being destroyed goes whole.
   if (GameObject* owner = c->gameObject_; owner && !owner->destroying_) releaseOwners_.push_back(owner);
+  deadComponents_.push_back(c);
   needsRelease_ = true;
 }
 
@@ -407,6 +409,7 @@ void Engine::DestroyNow(GameObject* obj) {
   for (GameObject* o : subtree)
     for (size_t i = 0; i < o->components_.size(); ++i) DestroyNow(o->components_[i].get());
   for (GameObject* o : subtree) o->MarkDestroyed();
+  deadObjects_.insert(deadObjects_.end(), subtree.begin(), subtree.end());
   needsRelease_ = true;
 }
 
@@ -433,22 +436,69 @@ void Engine::ApplyDueDestructions() {
   }
 }
 
+namespace {
+
+// Takes `dead` (in list order, each once) out of `list` (ordered by `key`, ascending): each
+// is found by a binary search and what follows the first moves down once, so a release of
+// a few bullets among thousands of components reads none of the living. Dead entries the
+// list does not hold are passed over. The removed entries are moved to `removed` in order.
+template <class T, class Dead, class Key>
+void EraseOrdered(std::vector<T>& list, const std::vector<Dead*>& dead, Key key, std::vector<T>* removed = nullptr) {
+  std::size_t write = list.size(), read = list.size();
+  auto from = list.begin();
+  for (Dead* d : dead) {
+    const auto k = key(d);
+    from = std::lower_bound(from, list.end(), k, [&](const T& e, auto v) { return key(&*e) < v; });
+    if (from == list.end()) break;
+    if (&*(*from) != d) continue;
+    const std::size_t at = std::size_t(from - list.begin());
+    if (write == list.size()) {
+      write = read = at;
+    } else {
+      while (read < at) list[write++] = std::move(list[read++]);
+    }
+    if (removed) removed->push_back(std::move(list[at]));
+    read = at + 1;
+    ++from;
+  }
+  if (write == list.size()) return;
+  while (read < list.size()) list[write++] = std::move(list[read++]);
+  list.resize(write);
+}
+
+}  // namespace
+
 void Engine::ReleaseDestroyed() {
   if (!needsRelease_ || walkDepth_ > 0) return;  // the frame's end releases them
   needsRelease_ = false;
   // A component is dead from the moment it is destroyed (its flag and its life token
-  // change together); the flag is read from the component itself.
-  auto dead = [](const Component* c) { return c->destroyed_; };
-  std::erase_if(components_, dead);
-  for (std::vector<Component*>& list : hookComponents_) std::erase_if(list, dead);
-  for (auto& [type, list] : byType_) std::erase_if(list, dead);
-  std::erase_if(pendingCreate_, dead);
+  // change together). Every list below is in the order the engine took its entries in.
+  auto order = [](const Component* c) { return c->order_; };
+  std::sort(deadComponents_.begin(), deadComponents_.end(),
+            [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+  deadComponents_.erase(std::unique(deadComponents_.begin(), deadComponents_.end()), deadComponents_.end());
+  EraseOrdered(components_, deadComponents_, order);
+  for (std::vector<Component*>& list : hookComponents_) EraseOrdered(list, deadComponents_, order);
+  for (Component* c : deadComponents_) {
+    std::vector<Component*>& same = byType_[std::type_index(typeid(*c))];
+    auto at = std::lower_bound(same.begin(), same.end(), c->order_,
+                               [](const Component* e, std::uint64_t v) { return e->order_ < v; });
+    if (at != same.end() && *at == c) same.erase(at);
+  }
+  if (!pendingCreate_.empty()) std::erase_if(pendingCreate_, [](const Component* c) { return c->destroyed_; });
+  deadComponents_.clear();
   // Only objects that lost a component and stay have dead entries to drop (the objects are
   // freed below, so the pointers hold until then; one may be listed more than once).
   for (GameObject* o : releaseOwners_)
     if (o->IsAlive()) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
   releaseOwners_.clear();
-  std::erase_if(objects_, [](const auto& o) { return !o->IsAlive(); });
+  // Objects are made in the order of their instance ids; the freed ones go in that order.
+  std::sort(deadObjects_.begin(), deadObjects_.end(),
+            [](const GameObject* a, const GameObject* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  deadObjects_.erase(std::unique(deadObjects_.begin(), deadObjects_.end()), deadObjects_.end());
+  EraseOrdered(objects_, deadObjects_, [](const GameObject* o) { return o->GetInstanceID(); }, &freedObjects_);
+  deadObjects_.clear();
+  freedObjects_.clear();
 }
 
 }  // namespace engine

@@ -304,6 +304,11 @@ class Engine {
   int activeSceneHandle_ = 0;
   bool needsRelease_ = false;
   std::vector<GameObject*> releaseOwners_;  // objects that lost a component since the last release
+  // What was destroyed since the last release, for it to take out of the lists above.
+  std::vector<Component*> deadComponents_;
+  std::vector<GameObject*> deadObjects_;
+  std::vector<std::unique_ptr<GameObject>> freedObjects_;  // the release's, freed at its end
+  std::uint64_t nextComponentOrder_ = 0;
   bool needsStart_ = false;
   double accumulator_ = 0;
   double lastRealTime_ = 0;

@@ -179,6 +179,7 @@ class Component : public Object {
   bool destroyed_ = false;  // OnDestroy ran or is running
   std::uint8_t unusedHooks_ = 0;  // per-frame hooks this component does not override
   int routineCount_ = 0;
+  std::uint64_t order_ = 0;  // when the engine took it in: its place in the engine's lists
 };
 
 // How engine systems (physics, animation, platform) reach the hooks they own.

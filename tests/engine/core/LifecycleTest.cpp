@@ -382,6 +382,53 @@ TEST(Lifecycle, FindObjectsOfAFinalClassInObjectOrderFollowingActivationAndDestr
   EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), (List{onB}));
 }
 
+// Releasing the destroyed takes them out of the engine's lists by their place; those
+// lists must end up as a walk of what is left would make them: the first and the last,
+// neighbours, components alone and whole objects, some destroyed in a later frame.
+TEST(Lifecycle, ReleaseOfScatteredDestructionsLeavesTheRestInOrder) {
+  Harness h;
+  struct Unit {
+    GameObject* object;
+    FinalMarker* marker;
+    UpdateCounter* counter;
+  };
+  std::vector<Unit> units;
+  for (int i = 0; i < 40; ++i) {
+    GameObject* o = GameObject::Create("U" + std::to_string(i));
+    auto* counter = o->AddComponent<UpdateCounter>();
+    o->AddComponent<NoFrameHooks>();  // leaves the hook lists: it is absent from what they release
+    units.push_back({o, o->AddComponent<FinalMarker>(), counter});
+  }
+  h.Step();
+  const int objectsBefore = h.engine().ObjectCount();
+  const std::uint64_t freedBefore = engine::Object::FreedCount();
+  // Markers of 0, 5 and 6 alone; objects 1, 2 (neighbours), 20 and 39 (the last) whole,
+  // then in the next frame the counter of 7 and object 38.
+  for (int i : {0, 5, 6}) engine::Destroy(units[size_t(i)].marker);
+  for (int i : {39, 1, 20, 2}) engine::Destroy(units[size_t(i)].object);
+  h.Step();
+  engine::Destroy(units[7].counter);
+  engine::Destroy(units[38].object);
+  h.Step();
+  std::vector<FinalMarker*> markers;
+  std::vector<int> counts;
+  for (int i = 0; i < 40; ++i) {
+    if (i == 1 || i == 2 || i == 20 || i == 38 || i == 39) continue;
+    if (i != 0 && i != 5 && i != 6) markers.push_back(units[size_t(i)].marker);
+  }
+  EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), markers);
+  EXPECT_EQ(h.engine().ObjectCount(), objectsBefore - 5);
+  // Five objects with their three components each, three markers and a counter were freed.
+  EXPECT_EQ(engine::Object::FreedCount() - freedBefore, 5u * 4u + 4u);
+  // The counters left keep counting, each once a frame.
+  std::vector<int> before;
+  for (int i : {0, 3, 5, 6, 8, 21, 37}) before.push_back(units[size_t(i)].counter->updates);
+  h.Step();
+  int k = 0;
+  for (int i : {0, 3, 5, 6, 8, 21, 37}) EXPECT_EQ(units[size_t(i)].counter->updates, before[size_t(k++)] + 1) << i;
+  EXPECT_EQ(units[7].object->GetComponent<UpdateCounter>(), nullptr);
+}
+
 TEST(Lifecycle, SystemAddedWhileSystemsRunJoinsAtTheNextHook) {
   struct Late : engine::EngineSystem {
     int frames = 0;
