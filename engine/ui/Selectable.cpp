@@ -22,13 +22,13 @@ bool PointerHandler::IsInteractable() const {
 }
 
 void PointerHandler::OnEnable() {
-  GetOrAddRect(gameObject())->handler_ = this;
+  GetOrAddRect(gameObject())->SetHandler(this);
   if (UiSystem* ui = UiSystem::Find()) ui->MarkDirty();
 }
 
 void PointerHandler::OnDisable() {
   pressCount_ = 0;
-  if (UiRect* r = GetComponent<UiRect>(); r && r->handler_ == this) r->handler_ = nullptr;
+  if (UiRect* r = GetComponent<UiRect>(); r && r->handler_ == this) r->SetHandler(nullptr);
   if (UiSystem* ui = UiSystem::Find()) ui->MarkDirty();
 }
 

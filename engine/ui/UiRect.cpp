@@ -14,6 +14,12 @@ UiRect* GetOrAddRect(GameObject* object) {
   return object->AddComponent<UiRect>();
 }
 
+void UiRect::SetHandler(PointerHandler* h) {
+  handler_ = h;
+  selectable_ = dynamic_cast<Selectable*>(h);
+  slider_ = dynamic_cast<Slider*>(h);
+}
+
 // [SECTION] Placement
 
 bool UiRect::PendingHolds() const {

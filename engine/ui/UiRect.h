@@ -16,6 +16,8 @@ namespace engine {
 
 class Graphic;
 class PointerHandler;
+class Selectable;
+class Slider;
 class CanvasGroup;
 class Modal;
 class Canvas;
@@ -79,6 +81,10 @@ class UiRect final : public Component {
   bool laidOut_ = false;
   Graphic* graphic_ = nullptr;
   PointerHandler* handler_ = nullptr;
+  // handler_ as the widget kinds the layout treats apart (found once, when it is set).
+  Selectable* selectable_ = nullptr;
+  Slider* slider_ = nullptr;
+  void SetHandler(PointerHandler* h);
   CanvasGroup* group_ = nullptr;
   Modal* modal_ = nullptr;
   Canvas* canvas_ = nullptr;

@@ -64,49 +64,60 @@ void UiSystem::Layout() {
     r->rect_ = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
     r->reference_ = {0, 0};
     r->laidOut_ = true;
-    Node root{r, nullptr, nullptr, nullptr, 1.0f, true, true, 1.0f, {0, 0}, nullptr, 1, 0, 0, 1, 0, 0};
-    Visit(t, r->rect_, root, nullptr, 0);
+    Visit(t, r->rect_, Inherited{}, nullptr, 0);
   }
 }
 
-void UiSystem::Visit(Transform* t, const Rect& parentRect, const Node& inherited, const Selectable* carry, int depth) {
+void UiSystem::Visit(Transform* t, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth) {
   GameObject* o = t->gameObject();
   if (!o->activeInHierarchy() || o->IsDestroying()) return;
   UiRect* r = GetOrAddRect(o);
   if (depth > 0) r->Layout(parentRect);
 
-  Node n = inherited;
-  n.rect = r;
-  n.graphic = r->graphic_ && r->graphic_->isActiveAndEnabled() ? r->graphic_ : nullptr;
-  if (r->handler_ && r->handler_->isActiveAndEnabled()) n.handler = r->handler_;
+  // The node is written where it stays (a node built aside and copied in costs more than
+  // the rest of the visit); what the children inherit is kept apart.
+  Inherited down = inherited;
+  Graphic* graphic = r->graphic_ && r->graphic_->isActiveAndEnabled() ? r->graphic_ : nullptr;
+  if (r->handler_ && r->handler_->isActiveAndEnabled()) down.handler = r->handler_;
   if (r->modal_ && r->modal_->isActiveAndEnabled()) {
-    n.modal = r->modal_;
+    down.modal = r->modal_;
     modals_.push_back(r->modal_);
   }
   if (CanvasGroup* g = r->group_; g && g->isActiveAndEnabled()) {
-    n.alpha *= Clamp01(g->alpha);
-    n.blocks = n.blocks && g->blocksRaycasts;
-    n.interactable = n.interactable && g->interactable;
+    down.alpha *= Clamp01(g->alpha);
+    down.blocks = down.blocks && g->blocksRaycasts;
+    down.interactable = down.interactable && g->interactable;
   }
-  n.tintBy = nullptr;
-  if (carry && n.graphic && carry->targetGraphic.Get() == n.graphic) n.tintBy = carry;
-  auto* sel = dynamic_cast<Selectable*>(r->handler_);
-  if (sel && n.handler == sel) {
-    if (auto* slider = dynamic_cast<Slider*>(sel)) slider->UpdateVisuals();
-    Graphic* target = sel->targetGraphic ? sel->targetGraphic.Get() : n.graphic;
-    if (target && target == n.graphic)
-      n.tintBy = sel;
+  const Selectable* tintBy = nullptr;
+  if (carry && graphic && carry->targetGraphic.Get() == graphic) tintBy = carry;
+  Selectable* sel = r->selectable_;
+  if (sel && down.handler == sel) {
+    if (Slider* slider = r->slider_) slider->UpdateVisuals();
+    Graphic* target = sel->targetGraphic ? sel->targetGraphic.Get() : graphic;
+    if (target && target == graphic)
+      tintBy = sel;
     else if (target)
       carry = sel;  // its target graphic lies further down
     float scale = sel->CurrentScale();
     if (scale != 1.0f) {
-      n.drawScale = inherited.drawScale * scale;
+      down.drawScale = inherited.drawScale * scale;
       Rect rr = r->rect_;
-      n.drawPivot = r->LocalToScreen({rr.x + rr.width * 0.5f, rr.y + rr.height * 0.5f});
+      down.drawPivot = r->LocalToScreen({rr.x + rr.width * 0.5f, rr.y + rr.height * 0.5f});
     }
   }
 
   const Matrix4& m = t->localToWorldMatrix();
+  Node& n = nodes_.emplace_back();
+  n.rect = r;
+  n.graphic = graphic;
+  n.handler = down.handler;
+  n.modal = down.modal;
+  n.alpha = down.alpha;
+  n.blocks = down.blocks;
+  n.interactable = down.interactable;
+  n.drawScale = down.drawScale;
+  n.drawPivot = down.drawPivot;
+  n.tintBy = tintBy;
   float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
   float det = a * d - b * c;
   if (std::abs(det) > 1e-12f) {
@@ -119,11 +130,7 @@ void UiSystem::Visit(Transform* t, const Rect& parentRect, const Node& inherited
   }
   n.itx = m[3][0];
   n.ity = m[3][1];
-  nodes_.push_back(n);
 
-  Node down = n;
-  down.graphic = nullptr;
-  down.tintBy = nullptr;
   const Rect own = r->rect_;
   for (Transform* child : t->children()) Visit(child, own, down, carry, depth + 1);
 }

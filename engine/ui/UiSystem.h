@@ -85,6 +85,16 @@ class UiSystem final : public EngineSystem {
     // 2D inverse of the local-to-screen mapping, for hit tests.
     float ia, ib, ic, id, itx, ity;
   };
+  // What a node passes down to its subtree.
+  struct Inherited {
+    PointerHandler* handler = nullptr;
+    Modal* modal = nullptr;
+    float alpha = 1.0f;
+    bool blocks = true;
+    bool interactable = true;
+    float drawScale = 1.0f;
+    Vector2 drawPivot{0, 0};
+  };
   struct PointerState {
     int pointerId = 0;
     bool down = false;
@@ -95,7 +105,7 @@ class UiSystem final : public EngineSystem {
     Vector2 lastPosition{0, 0};
   };
 
-  void Visit(Transform* t, const Rect& parentRect, const Node& inherited, const Selectable* carry, int depth);
+  void Visit(Transform* t, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth);
   int RaycastIndex(Vector2 screen);
   bool Reachable(int index) const;
   PointerState& State(int pointerId);
