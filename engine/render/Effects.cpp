@@ -118,7 +118,11 @@ void EffectSystem::Animate(float dt) {
   }
   // Trails drop the points older than their time; a detached trail with none left frees.
   const double now = Time::time;
-  for (Trail& t : trails_) {
+  // Only the slots up to the last one in use are looked at: slots are taken lowest first,
+  // and the pool's slots lie a cache line or more apart.
+  int end = 0;
+  for (int i = 0; i < trailEnd_; ++i) {
+    Trail& t = trails_[size_t(i)];
     if (!t.used) continue;
     int old = 0;
     // Keep one point past the limit while attached, so the tail ends at the limit.
@@ -128,13 +132,17 @@ void EffectSystem::Animate(float dt) {
       std::copy(t.points.begin() + old, t.points.begin() + t.count, t.points.begin());
       t.count -= old;
     }
-    if (!t.attached && t.count == 0) t.used = false;
+    if (!t.attached && t.count == 0)
+      t.used = false;
+    else
+      end = i + 1;
   }
+  trailEnd_ = end;
 }
 
 int EffectSystem::liveTrails() const {
   int n = 0;
-  for (const Trail& t : trails_) n += t.used ? 1 : 0;
+  for (int i = 0; i < trailEnd_; ++i) n += trails_[size_t(i)].used ? 1 : 0;
   return n;
 }
 
@@ -158,6 +166,7 @@ int EffectSystem::AttachTrail(const TrailDef& def, Vector3 start) {
     t.points[0] = {start, Time::time};
     t.attached = true;
     t.used = true;
+    trailEnd_ = std::max(trailEnd_, int(i) + 1);
     return int(i);
   }
   static bool warned = false;
@@ -236,8 +245,8 @@ std::span<const EffectBatch> EffectSystem::BuildBatches(Vector3 cameraPosition, 
       std::uint32_t c = PackColor(p.CurrentColor());
       PushQuad(out, p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u, c, c, c, c, 0, 1);
     }
-    for (const Trail& t : trails_)
-      if (t.used && t.material == m) BuildTrail(t, cameraPosition, out);
+    for (int i = 0; i < trailEnd_; ++i)
+      if (const Trail& t = trails_[size_t(i)]; t.used && t.material == m) BuildTrail(t, cameraPosition, out);
     if (!out.empty()) batches_.push_back({materials_[m].get(), out});
   }
   return batches_;

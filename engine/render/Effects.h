@@ -186,6 +186,7 @@ class EffectSystem final : public EngineSystem {
   int liveParticles_ = 0;
   int dropped_ = 0;
   std::vector<Trail> trails_;
+  int trailEnd_ = 0;  // one past the last slot in use
   std::vector<EffectMaterialPtr> materials_;  // kept alive while particles use them
   std::vector<std::vector<EffectVertex>> vertices_;  // per material, reused every view
   std::vector<EffectBatch> batches_;

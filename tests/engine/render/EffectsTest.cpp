@@ -140,6 +140,29 @@ TEST_F(EffectsTest, ATrailFollowsItsObjectAndFadesAfterTheObjectGoes) {
   EXPECT_EQ(fx.liveTrails(), 0) << "faded and freed";
 }
 
+// Trails in several slots free in any order: a trail in a later slot keeps ageing and
+// freeing while the slots before it are free, and a freed slot is taken again.
+TEST_F(EffectsTest, TrailsInLaterSlotsAgeAndFreeWhateverFreedBeforeThem) {
+  auto laid = [&](double time) { return fx.AttachTrail(TrailDef{.material = glow, .time = float(time)}, {0, 0, 0}); };
+  const int a = laid(0.05), b = laid(0.05), c = laid(0.5);
+  ASSERT_EQ(a, 0);
+  ASSERT_EQ(b, 1);
+  ASSERT_EQ(c, 2);
+  fx.DetachTrail(a);
+  fx.DetachTrail(b);
+  harness.RunSeconds(0.1);
+  EXPECT_EQ(fx.liveTrails(), 1) << "the first two faded, the third is still attached";
+  EXPECT_EQ(laid(0.05), 0) << "the first free slot is taken again";
+  fx.DetachTrail(0);
+  fx.DetachTrail(c);
+  harness.RunSeconds(0.1);
+  EXPECT_EQ(fx.liveTrails(), 1) << "the third fades over its own half second";
+  harness.RunSeconds(0.6);
+  EXPECT_EQ(fx.liveTrails(), 0);
+  for (const Trail& t : fx.trails()) EXPECT_FALSE(t.used);
+  EXPECT_EQ(laid(0.05), 0);
+}
+
 // Records what reaches the device.
 class RecordingDevice final : public RenderDevice {
  public:
