@@ -14,7 +14,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
-class CrossHair : public engine::Component {
+class CrossHair final : public engine::Component {
  public:
   // [SECTION] Manual aim
   engine::Vector3 manualPos{0, 0, 0};          // last input point, already times sensitivity

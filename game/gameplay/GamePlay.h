@@ -10,7 +10,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Routine.h"
 
-class GamePlay : public engine::Component {
+class GamePlay final : public engine::Component {
  public:
   // [SECTION] Fields
   int currentLevel = 0;  // level number taken from the progress record at restart

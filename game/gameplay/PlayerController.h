@@ -10,7 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 
-class PlayerController : public engine::Component {
+class PlayerController final : public engine::Component {
  public:
   // [SECTION] Fields
   int bulletCount = 0;                        // bullets left in the magazine
