@@ -112,6 +112,7 @@ void Transform::MarkDirty() {
 void Transform::Detach() {
   if (!parent_) return;
   ++hierarchyVersion_;
+  ++childrenVersion_;
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
@@ -128,6 +129,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   ++hierarchyVersion_;
+  ++childrenVersion_;
   if (worldPositionStays) {
     Quaternion parentRot = parent_ ? parent_->rotation() : QuaternionIdentity();
     Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3(1);
@@ -176,6 +178,7 @@ void Transform::SetSiblingIndex(int index) {
   s.erase(std::remove(s.begin(), s.end(), this), s.end());
   index = std::clamp(index, 0, int(s.size()));
   s.insert(s.begin() + index, this);
+  ++childrenVersion_;
 }
 
 void Transform::SetAsLastSibling() {

@@ -52,6 +52,9 @@ class Transform {
   // leaving one when destroyed): a system that derives something from the hierarchy
   // (a body's ancestors) recomputes it only when this has moved on.
   static std::uint64_t HierarchyVersion() { return hierarchyVersion_; }
+  // Counts every change of any transform's list of children (a child added or gone, or
+  // moved among its siblings): a walk of the trees kept from before holds while it stays.
+  static std::uint64_t ChildrenVersion() { return childrenVersion_; }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling();
@@ -108,6 +111,7 @@ class Transform {
   mutable Matrix4 world_{1.0f};
   mutable bool dirty_ = true;
   static inline std::uint64_t hierarchyVersion_ = 0;
+  static inline std::uint64_t childrenVersion_ = 0;
 };
 
 // What a collision-stay callback receives: the other object of the touching pair.

@@ -152,6 +152,9 @@ void UiRect::OnEnable() {
 void UiRect::OnDisable() {
   if (UiSystem* ui = UiSystem::Find()) ui->MarkDirty();
 }
+void UiRect::OnDestroy() {
+  if (UiSystem* ui = UiSystem::Find()) ui->MarkDirty();
+}
 
 void Canvas::OnEnable() {
   UiRect* r = GetOrAddRect(gameObject());

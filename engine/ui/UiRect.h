@@ -61,6 +61,8 @@ class UiRect final : public Component {
   // A rectangle that comes or goes changes the laid-out tree.
   void OnEnable() override;
   void OnDisable() override;
+  // A rectangle that goes (enabled or not) leaves the UI's kept walk.
+  void OnDestroy() override;
 
  private:
   friend class UiSystem;

@@ -20,16 +20,32 @@ UiSystem::~UiSystem() = default;
 
 void UiSystem::Add(Canvas* c) {
   if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
-  dirty_ = true;
+  MarkDirty();
 }
 
 void UiSystem::Remove(Canvas* c) {
   std::erase(canvases_, c);
-  dirty_ = true;
+  MarkDirty();
 }
 
 // [SECTION] Layout: walks every canvas, lays out each rectangle in its parent's and
 // flattens the tree into drawing order (hit tests walk it backwards).
+//
+// The walk keeps what it found (each object's rectangle, and where each subtree ends) in
+// visiting order. While no part of the trees can have changed (no rectangle, graphic,
+// widget, group, modal or canvas enabled, disabled or destroyed, no transform given a
+// new parent or a new place among its siblings, no object skipped as inactive become
+// active), the next layout walks that list instead of the objects' children and
+// component lists: the same objects in the same order, with the same results.
+
+bool UiSystem::TreeUnchanged() const {
+  if (treeChanged_ || treeVersion_ != Transform::ChildrenVersion() || builtRoots_ != roots_) return false;
+  for (int index : skipped_) {
+    const GameObject* o = entries_[size_t(index)].transform->gameObject();
+    if (o->activeInHierarchy() && !o->IsDestroying()) return false;
+  }
+  return true;
+}
 
 void UiSystem::Layout() {
   dirty_ = false;
@@ -43,14 +59,28 @@ void UiSystem::Layout() {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->GetInstanceID() < b->GetInstanceID();
   });
-  const RenderSystem& rs = RenderSystem::Get();
-  const int w = rs.screenWidth(), h = rs.screenHeight();
-  layoutWidth_ = w;
-  layoutHeight_ = h;
+  roots_.clear();
   for (Canvas* c : sorted_) {
     Transform* t = c->transform();
     // A canvas below another one is laid out by that one.
     if (t->parent() && t->parent()->gameObject()->GetComponentInParent<Canvas>()) continue;
+    roots_.push_back(c);
+  }
+  const bool walkKept = TreeUnchanged();
+  if (!walkKept) {
+    treeChanged_ = false;  // a rectangle the walk adds marks it again
+    treeVersion_ = Transform::ChildrenVersion();
+    builtRoots_ = roots_;
+    entries_.clear();
+    skipped_.clear();
+  }
+  const RenderSystem& rs = RenderSystem::Get();
+  const int w = rs.screenWidth(), h = rs.screenHeight();
+  layoutWidth_ = w;
+  layoutHeight_ = h;
+  int next = 0;  // the kept walk's entry of the next root
+  for (Canvas* c : roots_) {
+    Transform* t = c->transform();
     float s = c->ComputeScale(w, h);
     c->scale_ = s;
     Vector3 centre{w * 0.5f, h * 0.5f, 0};
@@ -64,19 +94,51 @@ void UiSystem::Layout() {
     r->rect_ = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
     r->reference_ = {0, 0};
     r->laidOut_ = true;
-    Visit(t, r->rect_, Inherited{}, nullptr, 0);
+    if (walkKept) {
+      VisitKept(next, r->rect_, Inherited{}, nullptr, 0);
+      next = entries_[size_t(next)].end;
+    } else {
+      Visit(t, r->rect_, Inherited{}, nullptr, 0);
+    }
   }
 }
 
 void UiSystem::Visit(Transform* t, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth) {
   GameObject* o = t->gameObject();
-  if (!o->activeInHierarchy() || o->IsDestroying()) return;
+  const int index = int(entries_.size());
+  entries_.push_back({t, nullptr, index + 1});
+  if (!o->activeInHierarchy() || o->IsDestroying()) {
+    skipped_.push_back(index);
+    return;
+  }
   UiRect* r = GetOrAddRect(o);
+  entries_[size_t(index)].rect = r;
+  Inherited down;
+  LayOutNode(t, r, parentRect, inherited, carry, depth, down);
+  const Rect own = r->rect_;
+  for (Transform* child : t->children()) Visit(child, own, down, carry, depth + 1);
+  entries_[size_t(index)].end = int(entries_.size());
+}
+
+void UiSystem::VisitKept(int index, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth) {
+  const Entry& e = entries_[size_t(index)];
+  const GameObject* o = e.transform->gameObject();
+  // Objects skipped when the walk was kept are still inactive (TreeUnchanged).
+  if (!e.rect || !o->activeInHierarchy() || o->IsDestroying()) return;
+  Inherited down;
+  LayOutNode(e.transform, e.rect, parentRect, inherited, carry, depth, down);
+  const Rect own = e.rect->rect_;
+  for (int child = index + 1; child < e.end; child = entries_[size_t(child)].end)
+    VisitKept(child, own, down, carry, depth + 1);
+}
+
+void UiSystem::LayOutNode(Transform* t, UiRect* r, const Rect& parentRect, const Inherited& inherited,
+                          const Selectable*& carry, int depth, Inherited& down) {
   if (depth > 0) r->Layout(parentRect);
 
   // The node is written where it stays (a node built aside and copied in costs more than
   // the rest of the visit); what the children inherit is kept apart.
-  Inherited down = inherited;
+  down = inherited;
   Graphic* graphic = r->graphic_ && r->graphic_->isActiveAndEnabled() ? r->graphic_ : nullptr;
   if (r->handler_ && r->handler_->isActiveAndEnabled()) down.handler = r->handler_;
   if (r->modal_ && r->modal_->isActiveAndEnabled()) {
@@ -130,9 +192,6 @@ void UiSystem::Visit(Transform* t, const Rect& parentRect, const Inherited& inhe
   }
   n.itx = m[3][0];
   n.ity = m[3][1];
-
-  const Rect own = r->rect_;
-  for (Transform* child : t->children()) Visit(child, own, down, carry, depth + 1);
 }
 
 // [SECTION] Hit testing
@@ -196,7 +255,7 @@ void UiSystem::Route(const PointerEvent& e) {
       if (h->WantsDrag()) s.drag = h;
       ++h->pressCount_;
       h->OnPointerDown(data);
-      dirty_ = true;  // a handler may have changed what is shown
+      MarkDirty();  // a handler may have changed what is shown
       return;
     }
     case PointerAction::Move: {
@@ -206,11 +265,11 @@ void UiSystem::Route(const PointerEvent& e) {
       if (!s.dragging && glm::length(e.position - s.pressPosition) >= dragThreshold) {
         s.dragging = true;
         d->OnBeginDrag(data);
-        dirty_ = true;
+        MarkDirty();
       }
       if (s.dragging && (d = alive(s.drag))) {
         d->OnDrag(data);
-        dirty_ = true;
+        MarkDirty();
       }
       return;
     }
@@ -226,12 +285,12 @@ void UiSystem::Route(const PointerEvent& e) {
       if (s.dragging)
         if (PointerHandler* d = alive(s.drag)) d->OnEndDrag(data);
       s.dragging = false;
-      dirty_ = true;
+      MarkDirty();
       // A click: released over the widget that took the press.
       if (e.action == PointerAction::Up && (h = alive(s.press)) && HandlerAt(e.position) == h) h->OnPointerClick(data);
       s.press = nullptr;
       s.drag = nullptr;
-      dirty_ = true;
+      MarkDirty();
       return;
     }
   }

@@ -47,7 +47,12 @@ class UiSystem final : public EngineSystem {
 
   void Add(Canvas* c);
   void Remove(Canvas* c);
-  void MarkDirty() { dirty_ = true; }
+  // The UI changed (a part enabled, disabled or destroyed, a canvas added or removed):
+  // the next layout walks the objects afresh.
+  void MarkDirty() {
+    dirty_ = true;
+    treeChanged_ = true;
+  }
 
   // Lays out every canvas now (the frame does it once on its own).
   void Layout();
@@ -105,7 +110,18 @@ class UiSystem final : public EngineSystem {
     Vector2 lastPosition{0, 0};
   };
 
+  // One object of the walk, as found on the objects' trees (the walk is kept) or in the
+  // kept walk; each lays out the node and writes it to the node list.
+  struct Entry {
+    Transform* transform;
+    UiRect* rect;  // null: skipped as inactive or destroyed
+    int end;       // one past the subtree's last entry
+  };
+  bool TreeUnchanged() const;
   void Visit(Transform* t, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth);
+  void VisitKept(int index, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth);
+  void LayOutNode(Transform* t, UiRect* r, const Rect& parentRect, const Inherited& inherited, const Selectable*& carry,
+                  int depth, Inherited& down);
   int RaycastIndex(Vector2 screen);
   bool Reachable(int index) const;
   PointerState& State(int pointerId);
@@ -117,6 +133,12 @@ class UiSystem final : public EngineSystem {
   std::vector<Modal*> modals_;  // shown modal panels in drawing order
   std::vector<PointerState> pointers_;
   DrawList2D drawList_;
+  std::vector<Canvas*> roots_;       // canvases laid out, in order (not those below another)
+  std::vector<Canvas*> builtRoots_;  // roots_ of the kept walk
+  std::vector<Entry> entries_;       // the kept walk
+  std::vector<int> skipped_;         // its entries skipped as inactive or destroyed
+  std::uint64_t treeVersion_ = 0;    // Transform::ChildrenVersion() of the kept walk
+  bool treeChanged_ = true;
   bool dirty_ = true;
   bool laidOutForDraw_ = false;  // this frame's render phase laid out
   int layoutWidth_ = 0, layoutHeight_ = 0;  // the screen of the last layout

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/headless/Harness.h"
@@ -599,6 +601,68 @@ TEST_F(UiTest, LayoutPutsChildrenInTheirParentsRectangle) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(marks[i]->GetComponent<UiRect>()->anchoredPosition().y, -40.0f * i, 0.01f) << i;
     EXPECT_NEAR(marks[i]->GetComponent<UiRect>()->anchoredPosition().x, -400, 0.01f) << i;
+  }
+}
+
+// Frames in which nothing in the trees changed reuse the walk of the one before; each of
+// these changes between two frames must still reach the next layout and hit test.
+TEST_F(UiTest, ChangesToTheTreesBetweenFramesReachTheNextLayout) {
+  struct Scene {
+    Transform* root;
+    Image* back;
+    Image* front;
+    GameObject* hidden;  // inactive, its rectangle switched off
+  };
+  struct Case {
+    const char* change;
+    std::function<void(Scene&)> apply;
+    std::function<void(Scene&)> check;
+  };
+  auto topmost = [](const char* expected) {
+    return [expected](Scene&) {
+      UiRect* hit = UiSystem::Get().Raycast({640, 360});
+      ASSERT_NE(hit, nullptr);
+      EXPECT_EQ(hit->gameObject()->name(), expected);
+    };
+  };
+  const Case cases[] = {
+      {"the back panel moved in front of its sibling",
+       [](Scene& s) { s.back->transform()->SetAsLastSibling(); }, topmost("Back")},
+      {"the back panel put under the front one",
+       [](Scene& s) { s.back->transform()->SetParent(s.front->transform(), false); }, topmost("Back")},
+      {"a new panel added on top",
+       [](Scene& s) { CreateImage(s.root, "New", RectDef::Fill(), Color::White()); }, topmost("New")},
+      {"the front panel destroyed",
+       [](Scene& s) { Destroy(s.front->gameObject()); }, topmost("Back")},
+      {"an object skipped as inactive, with its rectangle switched off, activated",
+       [](Scene& s) { s.hidden->SetActive(true); },
+       [](Scene& s) {
+         EXPECT_EQ(s.hidden->GetComponent<UiRect>()->size(), Vector2(300, 200)) << "laid out once active";
+       }},
+      {"a switched-off rectangle destroyed",
+       [](Scene& s) { Destroy(s.front->GetComponent<UiRect>()); },
+       [](Scene& s) {
+         UiRect* r = s.front->GetComponent<UiRect>();
+         ASSERT_NE(r, nullptr) << "the next layout gives the object a new rectangle";
+         EXPECT_EQ(r->size(), Vector2(100, 100)) << "a new rectangle, laid out";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    GameObject* root = CreateObject(canvas, "Root", RectDef::Fill());
+    Scene s{root->transform(), CreateImage(root->transform(), "Back", RectDef::Fill(), Color::White()),
+            CreateImage(root->transform(), "Front", RectDef::Fill(), Color::White()),
+            CreateObject(root->transform(), "Hidden", RectDef::At({0.5f, 0.5f}, {300, 200}))};
+    s.hidden->GetComponent<UiRect>()->SetEnabled(false);
+    s.hidden->SetActive(false);
+    if (std::string_view(c.change).starts_with("a switched-off")) s.front->GetComponent<UiRect>()->SetEnabled(false);
+    h.Step(3);
+    topmost("Front")(s);
+    c.apply(s);
+    h.Step(2);  // a destroyed part goes at the end of the first frame
+    c.check(s);
+    Destroy(root);
+    h.Step();
   }
 }
 
