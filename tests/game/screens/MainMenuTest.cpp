@@ -334,11 +334,11 @@ TEST_F(MainMenuTest, ResetGameStartsAFreshSaveFile) {
   SaveData::Instance->Coins = 500;
   SaveData::Instance->PlayersData = {PlayerData(true), PlayerData(true)};
   LMR_SaveSystem::SaveProgress();
-  const SaveData* before = SaveData::Instance.get();
 
+  // The record's contents show it is a fresh one (its address may be the old one's: the
+  // allocator is free to hand the freed block out again).
   m.menu->ResetGame();
   ASSERT_TRUE(SaveData::Instance);
-  EXPECT_NE(SaveData::Instance.get(), before) << "a new record";
   EXPECT_EQ(SaveData::Instance->Level, 1);
   EXPECT_EQ(SaveData::Instance->Coins, 0);
   EXPECT_TRUE(SaveData::Instance->PlayersData.empty());
