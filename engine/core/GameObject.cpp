@@ -189,17 +189,6 @@ void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
   MarkDirty();
 }
-void Transform::SetLocalRotation(Quaternion q) {
-  localRotation_ = glm::normalize(q);
-  MarkDirty();
-}
-void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
-  q = glm::normalize(q);
-  if (p == localPosition_ && q == localRotation_) return;
-  localPosition_ = p;
-  localRotation_ = q;
-  MarkDirty();
-}
 void Transform::SetLocalScale(Vector3 s) {
   localScale_ = s;
   MarkDirty();
@@ -224,14 +213,6 @@ Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorld
 Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
 void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
-Quaternion Transform::rotation() const {
-  Quaternion q = localRotation_;
-  for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
-  return q;
-}
-void Transform::SetRotation(Quaternion q) {
-  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
   SetPosition(p);
   SetRotation(q);

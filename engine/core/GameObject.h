@@ -64,9 +64,20 @@ class Transform {
   Vector3 localPosition() const { return localPosition_; }
   void SetLocalPosition(Vector3 p);
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q);
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+  }
   // Both at once; placing a transform where it already is leaves its cached matrices.
-  void SetLocalPositionAndRotation(Vector3 p, Quaternion q);
+  // Inline: the animator places every bone with it each frame, and a call passes a
+  // rotation split in two registers that the callee reassembles through memory.
+  void SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
+    q = glm::normalize(q);
+    if (p == localPosition_ && q == localRotation_) return;
+    localPosition_ = p;
+    localRotation_ = q;
+    MarkDirty();
+  }
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 s);
   Vector3 localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
@@ -74,8 +85,13 @@ class Transform {
 
   Vector3 position() const;
   void SetPosition(Vector3 p);
-  Quaternion rotation() const;
-  void SetRotation(Quaternion q);
+  // The rotations are inline for the same reason as SetLocalPositionAndRotation below.
+  Quaternion rotation() const {
+    Quaternion q = localRotation_;
+    for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
+    return q;
+  }
+  void SetRotation(Quaternion q) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
   Vector3 eulerAngles() const { return EulerFromQuaternion(rotation()); }
   void SetEulerAngles(Vector3 degrees) { SetRotation(QuaternionFromEuler(degrees)); }
   Vector3 lossyScale() const;
