@@ -64,7 +64,7 @@ struct RigidbodyDef {
   CollisionDetectionMode collisionDetection = CollisionDetectionMode::Continuous;
 };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
  public:
   explicit Rigidbody(RigidbodyDef def = {}) : def_(def) {}
   ~Rigidbody() override;
