@@ -456,9 +456,16 @@ class DeferredClipQueue {
     {
       std::lock_guard lock(mutex_);
       waiting_.push_back(pending);
-      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+      if (!started_) return;  // kept for the thread, or made by their first reader
     }
     wake_.notify_one();
+  }
+
+  void Start() {
+    std::lock_guard lock(mutex_);
+    if (started_) return;
+    started_ = true;
+    thread_ = std::thread([this] { Run(); });
   }
 
   ~DeferredClipQueue() {
@@ -490,6 +497,7 @@ class DeferredClipQueue {
   std::condition_variable wake_;
   std::deque<std::weak_ptr<AudioClip::Pending>> waiting_;
   bool stop_ = false;
+  bool started_ = false;
   std::thread thread_;
 };
 
@@ -513,6 +521,8 @@ AudioClipPtr AudioClip::Later(std::string name, int sampleRate, int channels, st
   DeferredClipQueue::Get().Add(pending);
   return clip;
 }
+
+void AudioClip::MakeDeferredInBackground() { DeferredClipQueue::Get().Start(); }
 
 AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels, std::int64_t frames,
                                  std::function<AudioClipPtr()> make) {

@@ -54,9 +54,10 @@ class AudioClip {
 
   // A clip of a known shape whose samples are made later by `make` (for sound made in
   // code that takes long, which a start-up need not wait for): on the engine's background
-  // sound thread, one such clip after another in the order they were asked for, or on the
-  // first thread that reads the samples (data(), Sample()) before that thread got to it,
-  // which then waits for them. Everything but the samples is known at once. `make` runs
+  // sound thread once an output that mixes has started it (MakeDeferredInBackground), one
+  // such clip after another in the order they were asked for, or on the first thread that
+  // reads the samples (data(), Sample()) before that thread got to it, which then waits
+  // for them. Without such an output (headless) nothing is made until it is read. Everything but the samples is known at once. `make` runs
   // once, on another thread than the caller's: it must be self-contained (no engine
   // objects, no logging). Its clip gives the samples when it has this shape; otherwise
   // (null, another rate, channel count or length) the clip stays silent and
@@ -88,6 +89,10 @@ class AudioClip {
   // and keeps them: players read it through OpenStream() instead.
   static AudioClipPtr Streamed(std::string name, int sampleRate, int channels, std::int64_t frames,
                                std::function<std::shared_ptr<const StreamSource>()> prepare);
+  // Starts the background sound thread, which then makes the Deferred and Streamed clips
+  // asked for so far and from now on. A mixer (VoiceMixer) calls it when it is made, so
+  // the samples are ready before it reads them; idempotent.
+  static void MakeDeferredInBackground();
   // A WAV or OGG file in memory; `name` names the clip and the log lines.
   static AudioClipPtr FromMemory(std::string name, const void* data, std::size_t size);
   // A WAV or OGG file on disk (no resource lookup, no cache, no engine needed).

@@ -8,6 +8,8 @@ namespace engine {
 VoiceMixer::VoiceMixer(int outputRate)
     : outputRate_(std::max(1, outputRate)), rampFrames_(std::max(1, int(kRampSeconds * outputRate_))) {
   voices_.reserve(kMaxVoices + 8);
+  // The mixing thread never waits for clips made in code: they are made beforehand.
+  AudioClip::MakeDeferredInBackground();
 }
 
 VoiceMixer::Voice* VoiceMixer::Find(VoiceId id) {

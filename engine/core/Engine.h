@@ -170,6 +170,23 @@ class Engine {
       return a->gameObject()->GetInstanceID() < b->gameObject()->GetInstanceID();
     });
   }
+  // The first of those components in the same walk's order.
+  template <class T>
+  T* FirstOfFinalType(bool includeInactive) const {
+    static_assert(std::is_final_v<T>);
+    auto found = byType_.find(std::type_index(typeid(T)));
+    if (found == byType_.end()) return nullptr;
+    Component* first = nullptr;
+    for (Component* c : found->second) {
+      if (c->destroyed_) continue;
+      const GameObject* o = c->gameObject_;
+      if (o->engine_ != this || !o->IsAlive() || o->destroying_ || (!includeInactive && !o->activeInHierarchy_))
+        continue;
+      // An object's components come in the order they were added: its first stays first.
+      if (!first || o->GetInstanceID() < first->gameObject_->GetInstanceID()) first = c;
+    }
+    return static_cast<T*>(first);
+  }
   int ObjectCount() const;
   void BroadcastApplicationPause(bool paused);
 
@@ -359,10 +376,14 @@ class SceneRegistry {
 
 template <class T>
 T* FindObjectOfType(bool includeInactive) {
-  for (const auto& o : Engine::Current().Objects())
-    if (o->IsAlive() && !o->IsDestroying() && (includeInactive || o->activeInHierarchy()))
-      if (T* c = o->template GetComponent<T>()) return c;
-  return nullptr;
+  if constexpr (std::is_final_v<T>) {
+    return Engine::Current().FirstOfFinalType<T>(includeInactive);
+  } else {
+    for (const auto& o : Engine::Current().Objects())
+      if (o->IsAlive() && !o->IsDestroying() && (includeInactive || o->activeInHierarchy()))
+        if (T* c = o->template GetComponent<T>()) return c;
+    return nullptr;
+  }
 }
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {

@@ -225,9 +225,9 @@ TEST(VoiceMixer, AStreamedClipMixesExactlyAsTheSameSamplesHeld) {
       return std::make_shared<CountedSource>(c.channels, reads);
     });
     ASSERT_TRUE(streamed && streamed->streamed());
+    VoiceMixer a(kRate), b(kRate);  // a mixer has the clip made in the background
     while (!streamed->ready()) std::this_thread::yield();
 
-    VoiceMixer a(kRate), b(kRate);
     const VoiceId ia = a.Start({.clip = held, .gain = 0.8f, .loop = c.loop});
     const VoiceId ib = b.Start({.clip = streamed, .gain = 0.8f, .loop = c.loop});
     // Blocks of odd sizes over several laps, with a jump back and one ahead on the way.

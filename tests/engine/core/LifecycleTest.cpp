@@ -367,19 +367,30 @@ TEST(Lifecycle, FindObjectsOfAFinalClassInObjectOrderFollowingActivationAndDestr
   auto* second = a->AddComponent<FinalMarker>();
   using List = std::vector<FinalMarker*>;
   EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(), (List{first, second, onB})) << "by object, then as added";
+  EXPECT_EQ(engine::FindObjectOfType<FinalMarker>(), first) << "the older object's first, not the first added";
   EXPECT_EQ(a->GetComponent<FinalMarker>(), first);
   EXPECT_EQ(a->GetComponents<FinalMarker>(), (List{first, second}));
   EXPECT_NE(a->GetComponent<UpdateCounter>(), nullptr) << "other classes are still found by a cast";
   b->SetActive(false);
   EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(), (List{first, second}));
   EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), (List{first, second, onB}));
+  a->SetActive(false);
+  b->SetActive(true);
+  EXPECT_EQ(engine::FindObjectOfType<FinalMarker>(), onB);
+  EXPECT_EQ(engine::FindObjectOfType<FinalMarker>(true), first);
+  a->SetActive(true);
   Destroy(first);
   h.Step();
   EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), (List{second, onB}));
+  EXPECT_EQ(engine::FindObjectOfType<FinalMarker>(), second) << "a destroyed first gives way to the next";
   EXPECT_EQ(a->GetComponent<FinalMarker>(), second);
   Destroy(a);
   h.Step();
   EXPECT_EQ(engine::FindObjectsOfType<FinalMarker>(true), (List{onB}));
+  EXPECT_EQ(engine::FindObjectOfType<FinalMarker>(), onB);
+  Destroy(onB);
+  h.Step();
+  EXPECT_EQ(engine::FindObjectOfType<FinalMarker>(true), nullptr);
 }
 
 // Releasing the destroyed takes them out of the engine's lists by their place; those
