@@ -3,28 +3,14 @@
 // in that steady state (the goal is none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <string>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Time.h"
 #include "engine/headless/Harness.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Counts every allocation of the process, so a frame's can be read off.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -45,13 +31,13 @@ void BM_TweenFrame200Running(benchmark::State& state) {
   }
   h.Step(2);
   TweenSystem& tweens = TweenSystem::Get();
-  long before = allocations;
+  const std::uint64_t before = bench::AllocationCount();
   long frames = 0;
   for (auto _ : state) {
     tweens.Animate(Time::deltaTime);
     ++frames;
   }
-  state.counters["allocations/frame"] = double(allocations - before) / double(frames ? frames : 1);
+  state.counters["allocations/frame"] = double(bench::AllocationCount() - before) / double(frames ? frames : 1);
   state.counters["running"] = tweens.ActiveCount();
 }
 BENCHMARK(BM_TweenFrame200Running);

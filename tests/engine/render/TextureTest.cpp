@@ -35,16 +35,16 @@ TEST(Texture, APictureGivenAwayHandsOverItsPixelsOrIsCopiedAndCheckedWhenTheyDoN
   const std::vector<std::uint8_t> two = {1, 2, 3, 4, 5, 6, 7, 8};
   struct Case {
     const char* what;
-    Picture picture;
+    int pictureWidth, pictureHeight;  // of a picture holding `two`
     int width, height;
     std::vector<std::uint8_t> pixels;
     bool error;
   };
   const Case cases[] = {
-      {"exact", {2, 1, two}, 2, 1, two, false},
-      {"more bytes than its size: the rows it has", {1, 1, two}, 1, 1, {1, 2, 3, 4}, false},
-      {"fewer bytes than its size", {2, 2, two}, 2, 1, two, true},
-      {"beyond the caps", {16000, 16000, two}, 2, 1, two, true},
+      {"exact", 2, 1, 2, 1, two, false},
+      {"more bytes than its size: the rows it has", 1, 1, 1, 1, {1, 2, 3, 4}, false},
+      {"fewer bytes than its size", 2, 2, 2, 1, two, true},
+      {"beyond the caps", 16000, 16000, 2, 1, two, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -52,7 +52,7 @@ TEST(Texture, APictureGivenAwayHandsOverItsPixelsOrIsCopiedAndCheckedWhenTheyDoN
     texture->SetPixels(two.data(), 2, 1, 8);
     const std::uint64_t before = texture->version();
     LogCapture log;
-    Picture given = c.picture;
+    Picture given{c.pictureWidth, c.pictureHeight, two};
     texture->SetPicture(std::move(given));
     EXPECT_EQ(texture->width(), c.width);
     EXPECT_EQ(texture->height(), c.height);
