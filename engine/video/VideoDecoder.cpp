@@ -62,6 +62,7 @@ struct VideoDecoder::Impl {
   AVFrame* next = nullptr;
   SwsContext* scaler = nullptr;
   SwsContext* yuvScaler = nullptr;
+  std::vector<std::uint8_t> padded;  // rows the scalers write past the end of (ScaleIntoTightRows)
   int stream = -1;
   double timeBase = 0;
   std::int64_t startStamp = AV_NOPTS_VALUE;  // the stream's first timestamp
@@ -344,23 +345,51 @@ Status VideoDecoder::Rewind() {
 }
 
 namespace {
+// sws_scale into planes of tight rows (`rowBytes` bytes each, `rows` of them). swscale
+// writes a row in blocks and runs past its end when the row is not a whole number of
+// blocks (after a larger frame, even a wide row did): a plane whose rows are not a whole
+// number of 64 bytes is written to padded rows in `scratch`, with a spare row after the
+// last, and copied out.
+void ScaleIntoTightRows(SwsContext* scaler, const std::uint8_t* const src[], const int srcStride[], int srcHeight,
+                        std::uint8_t* const dst[4], const int rowBytes[4], const int rows[4], int planes,
+                        std::vector<std::uint8_t>& scratch) {
+  std::uint8_t* to[4] = {};
+  int stride[4] = {};
+  std::size_t offset[4] = {}, total = 0;
+  for (int p = 0; p < planes; ++p) {
+    const bool tight = rowBytes[p] % 64 == 0;
+    stride[p] = tight ? rowBytes[p] : (rowBytes[p] + 63) / 64 * 64;
+    offset[p] = total;
+    if (!tight) total += std::size_t(stride[p]) * std::size_t(rows[p] + 1);
+  }
+  if (total > 0) scratch.resize(total);
+  for (int p = 0; p < planes; ++p) to[p] = stride[p] == rowBytes[p] ? dst[p] : scratch.data() + offset[p];
+  Ffmpeg().sws_scale(scaler, src, srcStride, 0, srcHeight, to, stride);
+  for (int p = 0; p < planes; ++p) {
+    if (to[p] == dst[p]) continue;
+    for (int y = 0; y < rows[p]; ++y)
+      std::memcpy(dst[p] + std::size_t(rowBytes[p]) * std::size_t(y), to[p] + std::size_t(stride[p]) * std::size_t(y),
+                  std::size_t(rowBytes[p]));
+  }
+}
+
 // The current frame scaled into `dst` in `to`'s layout at the size the stream opened with (a
 // stream may change its size midway); `scaler` is kept for the next frame.
 void ScaleFrame(const AVFrame* f, int w, int h, AVPixelFormat to, SwsContext*& scaler, std::uint8_t* const dst[4],
-                const int dstStride[4]) {
+                const int rowBytes[4], const int rows[4], int planes, std::vector<std::uint8_t>& scratch) {
   if (!f->data[0]) return;  // no picture (let go of after its conversion)
   scaler = Ffmpeg().sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), w, h, to,
                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler) return;
-  Ffmpeg().sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+  ScaleIntoTightRows(scaler, f->data, f->linesize, f->height, dst, rowBytes, rows, planes, scratch);
 }
 }  // namespace
 
 void VideoDecoder::ConvertCurrent(std::uint8_t* rgba) {
   const int w = info_.width, h = info_.height;
   std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
-  const int dstStride[4] = {w * 4, 0, 0, 0};
-  ScaleFrame(impl_->current, w, h, AV_PIX_FMT_RGBA, impl_->scaler, dst, dstStride);
+  const int rowBytes[4] = {w * 4, 0, 0, 0}, rows[4] = {h, 0, 0, 0};
+  ScaleFrame(impl_->current, w, h, AV_PIX_FMT_RGBA, impl_->scaler, dst, rowBytes, rows, 1, impl_->padded);
 }
 
 void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv) { ConvertCurrentToYuv420(yuv, info_.width, info_.height); }
@@ -368,15 +397,15 @@ void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv) { ConvertCurrentToY
 void VideoDecoder::ConvertCurrentToYuv420(std::uint8_t* yuv, int w, int h) {
   const int cw = (w + 1) / 2, ch = (h + 1) / 2;
   std::uint8_t* dst[4] = {yuv, yuv + std::size_t(w) * h, yuv + std::size_t(w) * h + std::size_t(cw) * ch, nullptr};
-  const int dstStride[4] = {w, cw, cw, 0};
-  ScaleFrame(impl_->current, w, h, AV_PIX_FMT_YUV420P, impl_->yuvScaler, dst, dstStride);
+  const int rowBytes[4] = {w, cw, cw, 0}, rows[4] = {h, ch, ch, 0};
+  ScaleFrame(impl_->current, w, h, AV_PIX_FMT_YUV420P, impl_->yuvScaler, dst, rowBytes, rows, 3, impl_->padded);
 }
 
 void VideoDecoder::ReleaseCurrentPicture() { Ffmpeg().av_frame_unref(impl_->current); }
 
 std::size_t YuvFrameBytes(int width, int height) {
   const std::size_t cw = std::size_t(width + 1) / 2, ch = std::size_t(height + 1) / 2;
-  return std::size_t(width) * height + 2 * cw * ch;
+  return std::size_t(width) * height + 2 * cw * ch + kYuvFrameSpareBytes;
 }
 
 Yuv420ToRgba::~Yuv420ToRgba() {
@@ -393,8 +422,8 @@ void Yuv420ToRgba::Convert(const std::uint8_t* yuv, int width, int height, std::
                                 yuv + std::size_t(width) * height + std::size_t(cw) * ch, nullptr};
   const int srcStride[4] = {width, cw, cw, 0};
   std::uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
-  int dstStride[4] = {width * 4, 0, 0, 0};
-  Ffmpeg().sws_scale(scaler_, src, srcStride, 0, height, dst, dstStride);
+  const int rowBytes[4] = {width * 4, 0, 0, 0}, rows[4] = {height, 0, 0, 0};
+  ScaleIntoTightRows(scaler_, src, srcStride, height, dst, rowBytes, rows, 1, padded_);
 }
 
 }  // namespace engine

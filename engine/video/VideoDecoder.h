@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Result.h"
 
@@ -25,7 +26,9 @@ struct VideoInfo {
 // is first opened or written (engine/video/Ffmpeg.h), not at start-up.
 bool FfmpegLoaded();
 
-// Bytes of a width x height planar YUV 4:2:0 frame.
+// Bytes of a width x height planar YUV 4:2:0 frame's buffer: its planes, then spare bytes
+// that swscale reads past the last row in blocks when converting it.
+inline constexpr std::size_t kYuvFrameSpareBytes = 64;
 std::size_t YuvFrameBytes(int width, int height);
 
 // Turns planar YUV 4:2:0 frames into RGBA pixels as the decoder does. Not thread-safe: one
@@ -41,6 +44,7 @@ class Yuv420ToRgba {
 
  private:
   ::SwsContext* scaler_ = nullptr;
+  std::vector<std::uint8_t> padded_;  // rows swscale writes past the end of (see the .cpp)
 };
 
 class VideoDecoder {

@@ -11,6 +11,8 @@
 #include "engine/core/Time.h"
 #include "engine/headless/Harness.h"
 #include "engine/render/Texture.h"
+#include "engine/video/Ffmpeg.h"
+#include "engine/video/VideoDecoder.h"
 #include "engine/video/VideoStream.h"
 #include "engine/video/VideoSystem.h"
 #include "tests/support/TestMedia.h"
@@ -535,3 +537,28 @@ TEST(VideoStream, FramesComeInOrderWithoutWaitingAndARewindStartsAgain) {
 }
 
 }  // namespace
+
+// The conversion to RGBA writes a frame's pixels and nothing after them, whatever its size
+// (swscale writes rows in blocks of 16 pixels, and after a larger frame even a wide row
+// ran 4 bytes past the end), and a flat grey frame comes out grey up to its last pixel.
+// One converter takes the sizes in turn, as a video shown at changing sizes does.
+TEST(Yuv420ToRgba, WritesTheWholeFrameAndNothingPastItAtAnySize) {
+  ASSERT_NE(engine::LoadFfmpeg(), nullptr);
+  engine::Yuv420ToRgba convert;
+  const std::pair<int, int> sizes[] = {{1, 2}, {7, 434}, {15, 2}, {16, 2}, {960, 540}, {527, 294},
+                                       {319, 177}, {527, 294}, {640, 360}};
+  for (auto [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    // Luma 128 and neutral chroma: grey.
+    std::vector<std::uint8_t> yuv(engine::YuvFrameBytes(width, height), 128);
+    constexpr std::size_t kGuard = 64;
+    const std::size_t bytes = std::size_t(width) * height * 4;
+    std::vector<std::uint8_t> rgba(bytes + kGuard, 0xA5);
+    convert.Convert(yuv.data(), width, height, rgba.data());
+    for (std::size_t i = bytes; i < rgba.size(); ++i) ASSERT_EQ(rgba[i], 0xA5) << "byte " << i - bytes << " past the end written";
+    for (std::size_t i = 0; i < bytes; i += 4) {
+      ASSERT_NEAR(rgba[i], 130, 4) << "pixel " << i / 4;
+      ASSERT_EQ(rgba[i + 3], 255) << "pixel " << i / 4;
+    }
+  }
+}
