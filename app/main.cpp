@@ -28,6 +28,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/WebRequest.h"
 #include "game/core/GameManager.h"
 #include "game/core/LMRSettings.h"
 #include "game/core/SaveData.h"
@@ -179,6 +180,9 @@ int main(int argc, char** argv) {
       .resourcesOverlay = opt.resources,
       .randomSeed = opt.seed,
   });
+  // A headless run on the virtual clock gives the same log in every run: its frames wait
+  // for the replies in flight instead of racing tens of game seconds ahead of them.
+  if (opt.headless) engine.GetOrAddSystem<engine::WebSystem>().SetFramesWaitForReplies(true);
   // Nobody is there to answer the kit's permission prompt or share sheet in a headless
   // run, and the automatic player does not read them: they answer on their own.
   if (opt.headless || opt.autoplay) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -355,6 +356,7 @@ WebSystem::~WebSystem() {
 bool WebSystem::Add(const std::shared_ptr<WebRequest>& request) {
   if (!multi_) return false;
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), request->transfer_->easy) != CURLM_OK) return false;
+  request->holdLeftSeconds_ = kFrameHoldSeconds;
   active_.push_back(request);
   return true;
 }
@@ -367,19 +369,31 @@ void WebSystem::Forget(const WebRequest* request) {
 void WebSystem::BeginFrame() {
   if (active_.empty()) return;
   CURLM* multi = static_cast<CURLM*>(multi_);
-  int running = 0;
-  curl_multi_perform(multi, &running);
-  int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    CURL* easy = msg->easy_handle;
-    const CURLcode code = msg->data.result;  // msg dies when the handle is removed
-    void* priv = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
-    auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == priv; });
-    if (it == active_.end()) continue;
-    std::shared_ptr<WebRequest> request = *it;  // Complete drops the system's reference
-    request->Complete(int(code));
+  for (;;) {
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* easy = msg->easy_handle;
+      const CURLcode code = msg->data.result;  // msg dies when the handle is removed
+      void* priv = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+      auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == priv; });
+      if (it == active_.end()) continue;
+      std::shared_ptr<WebRequest> request = *it;  // Complete drops the system's reference
+      request->Complete(int(code));
+    }
+    if (!framesWaitForReplies_) return;
+    // Wait while a request in flight may still hold frames; each one's time counts off
+    // every request's share.
+    double wait = 0;
+    for (const auto& r : active_) wait = std::max(wait, r->holdLeftSeconds_);
+    if (wait <= 0) return;
+    const auto before = std::chrono::steady_clock::now();
+    curl_multi_poll(multi, nullptr, 0, int(std::ceil(wait * 1000)), nullptr);  // wakes when a transfer can go on
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    for (const auto& r : active_) r->holdLeftSeconds_ = std::max(0.0, r->holdLeftSeconds_ - took);
   }
 }
 

@@ -114,11 +114,12 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
   std::string text_;
   std::int64_t downloadedBytes_ = 0;
   WebSystem* system_ = nullptr;  // while running
+  double holdLeftSeconds_ = 0;   // real time frames may still wait for it (set when it starts)
   std::unique_ptr<Transfer> transfer_;
 };
 
-// Drives the running requests: one curl_multi_perform and a drain of finished
-// transfers per frame. Destroying it (with the engine) aborts what still runs.
+// Drives the running requests: one curl_multi_perform (or, when frames wait for replies,
+// as many as the requests in flight take) and a drain of finished transfers per frame. Destroying it (with the engine) aborts what still runs.
 class WebSystem final : public EngineSystem {
  public:
   static constexpr SystemSlot kSlot = SystemSlot::Web;
@@ -130,6 +131,16 @@ class WebSystem final : public EngineSystem {
   void BeginFrame() override;
   int ActiveCount() const { return int(active_.size()); }
 
+  // On the virtual clock a frame takes microseconds, so a reply that takes a millisecond
+  // of real time comes many game seconds after its request, and sooner or later from run
+  // to run. With this set (the game's headless runs), a frame first waits for the
+  // requests in flight to end, each for at most kFrameHoldSeconds of real time over its
+  // life: a reply quicker than that reaches the frame after its request's in every run,
+  // and a request that hangs or trickles holds the game up once, briefly, and then runs
+  // while the game plays on. Off by default: frames never wait.
+  static constexpr double kFrameHoldSeconds = 0.25;
+  void SetFramesWaitForReplies(bool wait) { framesWaitForReplies_ = wait; }
+
  private:
   friend class WebRequest;
   bool Add(const std::shared_ptr<WebRequest>& request);  // false: the multi handle refused it
@@ -137,6 +148,7 @@ class WebSystem final : public EngineSystem {
 
   void* multi_ = nullptr;  // CURLM*
   std::vector<std::shared_ptr<WebRequest>> active_;
+  bool framesWaitForReplies_ = false;
 };
 
 }  // namespace engine

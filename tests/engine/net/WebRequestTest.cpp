@@ -367,6 +367,37 @@ class Fetcher : public engine::Component {
   bool* done_;
 };
 
+// Frames that wait for replies (the game's headless runs) see a request end in the next
+// frame when its reply comes within the hold (a text, a missing file); one that
+// takes longer (3 s) holds them up once, for the hold, and then runs while they go on.
+// Frames that do not wait are still running the quick ones after a frame.
+TEST_F(WebRequestTest, FramesThatWaitForRepliesSeeQuickRepliesInTheNextFrameAndHoldForSlowOnesOnce) {
+  for (bool wait : {false, true}) {
+    SCOPED_TRACE(wait ? "frames wait" : "frames go on");
+    System().SetFramesWaitForReplies(wait);
+    auto text = WebRequest::Get(server_.Url("/text"));
+    auto missing = WebRequest::Get(server_.Url("/missing"));
+    auto slow = WebRequest::Get(server_.Url("/slow"));
+    const auto start = std::chrono::steady_clock::now();
+    harness_->Step();
+    const auto firstFrame = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(text->IsDone() && missing->IsDone(), wait);
+    EXPECT_FALSE(slow->IsDone());
+    if (wait) {
+      EXPECT_EQ(text->text(), "hello");
+      EXPECT_EQ(missing->result(), Result::ProtocolError);
+      EXPECT_GE(firstFrame, std::chrono::duration<double>(WebSystem::kFrameHoldSeconds)) << "held for the slow one";
+      const auto before = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10; ++i) harness_->Step();
+      EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "the slow one holds frames only once";
+      EXPECT_FALSE(slow->IsDone());
+    } else {
+      ASSERT_TRUE(RunUntilDone(text) && RunUntilDone(missing));
+    }
+    slow->Abort();
+  }
+}
+
 TEST_F(WebRequestTest, RoutineAwaitsTheRequest) {
   bool done = false;
   auto r = WebRequest::Get(server_.Url("/dribble"));
