@@ -98,13 +98,13 @@ Transform* Transform::root() {
   return t;
 }
 
+// A transform's matrix is made only after its parent's (localToWorldMatrix), every object
+// attached to a parent is marked (SetParent), and marking marks the whole subtree: so the
+// descendants of a dirty transform are dirty too, and marking a dirty one again has
+// nothing to do. The physics write-back places each moving body twice a step, position and
+// rotation, and game code moves a boat with its crew and their bones every frame.
 void Transform::MarkDirty() {
-  if (dirty_) {
-    // Children of a dirty transform are dirty already, unless they were attached since.
-    for (Transform* c : children_)
-      if (!c->dirty_) c->MarkDirty();
-    return;
-  }
+  if (dirty_) return;
   dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();
 }
@@ -213,9 +213,11 @@ Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorld
 Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
 void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
+// The same local values as SetPosition then SetRotation (neither depends on this
+// transform's own placement), written at once.
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
-  SetPosition(p);
-  SetRotation(q);
+  if (!parent_) return SetLocalPositionAndRotation(p, q);
+  SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), glm::inverse(parent_->rotation()) * q);
 }
 
 Vector3 Transform::lossyScale() const {

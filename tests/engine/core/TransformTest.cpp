@@ -71,3 +71,49 @@ TEST(Transforms, FindByNameAndPath) {
   root->transform()->SetParent(b->transform());
   EXPECT_EQ(root->transform()->parent(), nullptr);
 }
+
+// Cached world matrices: every descendant follows each move of an ancestor, whether the
+// ancestor was read in between or moved again while still unread, and whether the child
+// was attached before or after the ancestor last moved.
+TEST(Transforms, DescendantsFollowEveryMoveOfAnAncestor) {
+  engine::Harness h;
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid");
+  GameObject* leaf = GameObject::Create("Leaf");
+  mid->transform()->SetParent(root->transform(), false);
+  leaf->transform()->SetParent(mid->transform(), false);
+  mid->transform()->SetLocalPosition({0, 1, 0});
+  leaf->transform()->SetLocalPosition({0, 0, 1});
+  ExpectNear(leaf->transform()->position(), {0, 1, 1});
+
+  // Moved twice without a read in between, then by position and rotation at once.
+  root->transform()->SetPosition({5, 0, 0});
+  root->transform()->SetRotation(engine::QuaternionFromEuler({0, 90, 0}));
+  ExpectNear(leaf->transform()->position(), {6, 1, 0});
+  root->transform()->SetPositionAndRotation({0, 0, 0}, engine::QuaternionIdentity());
+  ExpectNear(mid->transform()->position(), {0, 1, 0});
+  ExpectNear(leaf->transform()->position(), {0, 1, 1});
+
+  // Only the middle one read, then the root moved: the unread leaf follows too.
+  root->transform()->SetPosition({0, 0, 3});
+  ExpectNear(mid->transform()->position(), {0, 1, 3});
+  root->transform()->SetPosition({0, 0, 4});
+  ExpectNear(leaf->transform()->position(), {0, 1, 5});
+
+  // A read object attached under a moved, unread parent, which then moves again.
+  GameObject* late = GameObject::Create("Late");
+  late->transform()->SetPosition({1, 0, 0});
+  ExpectNear(late->transform()->position(), {1, 0, 0});
+  root->transform()->SetPosition({0, 0, 0});
+  late->transform()->SetParent(leaf->transform(), false);
+  root->transform()->SetPosition({0, 2, 0});
+  ExpectNear(late->transform()->position(), {1, 3, 1});
+
+  // A child placed in world space under a turned and scaled parent keeps that placement.
+  root->transform()->SetLocalScale({2, 2, 2});
+  root->transform()->SetRotation(engine::QuaternionFromEuler({0, 90, 0}));
+  Quaternion q = engine::QuaternionFromEuler({10, 20, 30});
+  late->transform()->SetPositionAndRotation({7, 8, 9}, q);
+  ExpectNear(late->transform()->position(), {7, 8, 9});
+  EXPECT_NEAR(std::abs(glm::dot(late->transform()->rotation(), q)), 1.0f, 1e-5f);
+}
