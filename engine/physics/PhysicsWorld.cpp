@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/Internal.h"
+#include "engine/physics/RayShapes.h"
 
 namespace engine {
 
@@ -44,6 +45,12 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 
   RayCallback(const WorldImpl* w, LayerMask m) : impl(w), mask(m) {}
 
+  // The collider of the object (child: of a compound) is on a layer of the mask.
+  bool Wanted(const btCollisionObject* obj, int child) const {
+    const Collider* c = impl->ColliderOf(obj, child);
+    return c && ((LayerMask(1) << (c->gameObject()->layer() & 31)) & mask);
+  }
+
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!(LayerMask(proxy->m_collisionFilterGroup) & mask)) return false;
     auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -55,14 +62,95 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    const Collider* c = impl->ColliderOf(r.m_collisionObject, child);
-    if (!c || !((LayerMask(1) << (c->gameObject()->layer() & 31)) & mask)) return m_closestHitFraction;
+    if (!Wanted(r.m_collisionObject, child)) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     childIndex = child;
     normal = normalInWorldSpace ? r.m_hitNormalLocal
                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
+  }
+};
+
+// The ray's walk of the broadphase, as Bullet's own ray test walks it, with the exact tests
+// of the shapes the world builds (RayShapes.h) where Bullet runs its generic convex cast
+// for each shape whose box the ray crosses (the crosshair's ray, every frame). A
+// compound's children are tested one by one, each only if its layer is on the mask; an
+// object with a shape of another kind goes to Bullet's test whole.
+struct ExactRayWalk final : btBroadphaseRayCallback {
+  btTransform fromT, toT;
+  RayCallback& result;
+
+  ExactRayWalk(const btVector3& from, const btVector3& to, RayCallback& r) : result(r) {
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    // What the broadphase's box tests read, made as Bullet makes them.
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  static bool Exact(const btCollisionShape* s) {
+    const int type = s->getShapeType();
+    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    const btTransform& place = obj->getWorldTransform();
+    if (Exact(shape)) {
+      if (result.Wanted(obj, -1)) Test(obj, shape, place, -1);
+      return true;
+    }
+    if (shape->isCompound()) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      bool exact = true;
+      for (int i = 0; i < compound->getNumChildShapes() && exact; ++i) exact = Exact(compound->getChildShape(i));
+      if (exact) {
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+          if (result.Wanted(obj, i)) Test(obj, compound->getChildShape(i), place * compound->getChildTransform(i), i);
+        return true;
+      }
+    }
+    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), shape, place, result);
+    return true;
+  }
+
+  void Test(const btCollisionObject* obj, const btCollisionShape* shape, const btTransform& place, int child) {
+    const btVector3 a = place.invXform(fromT.getOrigin());
+    const btVector3 d = (toT.getOrigin() - fromT.getOrigin()) * place.getBasis();  // into the shape's frame
+    const btScalar maxT = result.m_closestHitFraction;
+    btScalar t = 0;
+    btVector3 n;
+    bool hit = false;
+    switch (shape->getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE:
+        hit = RayBox(a, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), maxT, t, n);
+        break;
+      case SPHERE_SHAPE_PROXYTYPE:
+        hit = RaySphere(a, d, static_cast<const btSphereShape*>(shape)->getRadius(), maxT, t, n);
+        break;
+      default: {
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        hit = RayCapsule(a, d, capsule->getRadius(), capsule->getHalfHeight(), capsule->getUpAxis(), maxT, t, n);
+        break;
+      }
+    }
+    // The first of equally near hits stays, as with Bullet's casts.
+    if (!hit || !(t < result.m_closestHitFraction)) return;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, (place.getBasis() * n).normalized(), t);
+    result.addSingleResult(r, true);
   }
 };
 
@@ -1046,7 +1134,8 @@ bool WorldImpl::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, floa
   btVector3 from = ToBt(origin);
   btVector3 to = ToBt(origin + unit * cast);
   RayCallback cb(this, mask);
-  world->rayTest(from, to, cb);
+  ExactRayWalk walk(from, to, cb);
+  broadphase->rayTest(from, to, walk);
   if (!cb.hasHit()) return false;
   Collider* c = ColliderOf(cb.m_collisionObject, cb.childIndex);
   hit.collider = c;

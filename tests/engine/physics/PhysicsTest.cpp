@@ -150,6 +150,53 @@ TEST(Raycast, HonoursTheLayerMaskAndReportsTheMaximumOnAMiss) {
   }
 }
 
+// Turned shapes of a compound body and a static: the hit's collider, distance and normal.
+TEST(Raycast, MeetsTurnedBoxesSpheresAndCapsulesWhereTheyAre) {
+  Harness h(OneStepPerFrame());
+  GameObject* boat = StaticBox("Boat", {0, 0, 10}, {2, 1, 4});
+  boat->transform()->SetEulerAngles({0, 90, 0});  // its length along world x
+  boat->AddComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+  GameObject* lookout = GameObject::Create("Lookout");
+  lookout->SetLayer(5);
+  lookout->transform()->SetParent(boat->transform(), false);
+  lookout->transform()->SetLocalPosition({0, 0, 3});  // world (3, 0, 10)
+  lookout->AddComponent<SphereCollider>(0.5f);
+  GameObject* post = GameObject::Create("Post");
+  post->transform()->SetPositionAndRotation({-5, 0, 10}, QuaternionFromEuler({0, 0, 90}));  // lying along x
+  post->AddComponent<CapsuleCollider>(0.5f, 3.0f);
+
+  struct Case {
+    const char* what;
+    Vector3 origin, direction;
+    LayerMask mask;
+    const char* object;  // null: a miss
+    float distance;
+    Vector3 normal;
+  };
+  const Case cases[] = {
+      {"the hull's side", {0, 0, 0}, kForward, Physics::kAllLayers, "Boat", 9, {0, 0, -1}},
+      {"the lookout", {3, 0, 0}, kForward, Physics::kAllLayers, "Lookout", 9.5f, {0, 0, -1}},
+      {"the lookout, off centre", {3, 0.3f, 0}, kForward, Physics::kAllLayers, "Lookout", 9.6f, {0, 0.6f, -0.8f}},
+      {"the lookout left out by the mask", {3, 0, 0}, kForward, ~(1u << 5), nullptr, 0, {}},
+      {"out of the hull to the lookout", {0, 0, 10}, kRight, Physics::kAllLayers, "Lookout", 2.5f, {-1, 0, 0}},
+      {"the post's side", {-5, 0, 0}, kForward, Physics::kAllLayers, "Post", 9.5f, {0, 0, -1}},
+      {"the post's end", {-8, 0, 10}, kRight, Physics::kAllLayers, "Post", 1.5f, {-1, 0, 0}},
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    for (const Case& c : cases) {
+      RaycastHit hit;
+      bool got = Physics::Raycast(c.origin, c.direction, hit, 50, c.mask);
+      ASSERT_EQ(got, c.object != nullptr) << c.what;
+      if (!c.object) continue;
+      EXPECT_EQ(hit.gameObject->name(), c.object) << c.what;
+      EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.what;
+      EXPECT_NEAR(glm::distance(hit.point, c.origin + c.direction * c.distance), 0.0f, 1e-4f) << c.what;
+      EXPECT_NEAR(glm::dot(hit.normal, c.normal), 1.0f, 1e-5f) << c.what;
+    }
+    h.Step();
+  }
+}
+
 TEST(Raycast, FollowsCollidersThatAreDisabledOrMoved) {
   Harness h(OneStepPerFrame());
   GameObject* wall = StaticBox("Wall", {0, 0, 5}, {1, 1, 1});
