@@ -44,6 +44,11 @@ void Buoyancy::OnPhysicsStep() {
   const float massShare = rb->mass() / n;
   const Transform* t = transform();
   const WaveField::Span waves = sea->waves.Over(now, dt);
+  // The body's velocities and centre do not change while its forces are gathered: read
+  // once (from Bullet and the transform) rather than for every point.
+  const Vector3 velocity = rb->velocity();
+  const Vector3 spin = rb->angularVelocity();
+  const Vector3 centre = rb->position();
   float submerged = 0;
   for (Vector3 local : points_) {
     Vector3 p = t->TransformPoint(local);
@@ -55,7 +60,7 @@ void Buoyancy::OnPhysicsStep() {
     submerged += s;
     // Drag acts on the motion relative to the rising or falling water.
     float surfaceSpeed = dt > 0 ? (surface - surfaceBefore) / dt : 0.0f;
-    float relative = rb->GetPointVelocity(p).y - surfaceSpeed;
+    float relative = (velocity + glm::cross(spin, p - centre)).y - surfaceSpeed;  // the point's velocity
     float lift = weightShare * def_.buoyancy * s - massShare * def_.waterDrag * s * relative;
     rb->AddForceAtPosition(Vector3(0, lift, 0), p);
   }
