@@ -223,8 +223,12 @@ void RoutineScheduler::ResumeReady() {
   ++walking_;
   const size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
-    std::shared_ptr<RoutineState> s = routines_[i];  // the vector may grow while it runs
-    if (!s->done && !s->running && IsReady(*s)) Step(*s);
+    const RoutineState& waiting = *routines_[i];
+    if (waiting.done || waiting.running || !IsReady(waiting)) continue;
+    // Held while it runs: the vector may grow meanwhile. Only the routines that resume take
+    // a reference (a shared count's atomic increment and decrement, every routine every frame).
+    std::shared_ptr<RoutineState> s = routines_[i];
+    Step(*s);
   }
   --walking_;
   Compact();
