@@ -194,23 +194,19 @@ void Transform::SetLocalScale(Vector3 s) {
   MarkDirty();
 }
 
-const Matrix4& Transform::localToWorldMatrix() const {
-  if (dirty_) {
-    // Translation · rotation · scale, made directly: the rotation's columns scaled, the
-    // position as the last column.
-    Matrix4 local = glm::mat4_cast(localRotation_);
-    local[0] *= localScale_.x;
-    local[1] *= localScale_.y;
-    local[2] *= localScale_.z;
-    local[3] = Vector4(localPosition_, 1.0f);
-    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
-    dirty_ = false;
-  }
-  return world_;
+void Transform::UpdateWorldMatrix() const {
+  // Translation · rotation · scale, made directly: the rotation's columns scaled, the
+  // position as the last column.
+  Matrix4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = Vector4(localPosition_, 1.0f);
+  world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+  dirty_ = false;
 }
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
-Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
 void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 // The same local values as SetPosition then SetRotation (neither depends on this

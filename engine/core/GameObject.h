@@ -83,7 +83,7 @@ class Transform {
   Vector3 localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
   void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(QuaternionFromEuler(degrees)); }
 
-  Vector3 position() const;
+  Vector3 position() const { return Vector3(localToWorldMatrix()[3]); }
   void SetPosition(Vector3 p);
   // The rotations are inline for the same reason as SetLocalPositionAndRotation below.
   Quaternion rotation() const {
@@ -106,7 +106,12 @@ class Transform {
   void Translate(Vector3 delta, Space relativeTo = Space::Self);
   void Rotate(Vector3 eulerDegrees, Space relativeTo = Space::Self);
 
-  const Matrix4& localToWorldMatrix() const;
+  // Inline while the matrix is up to date: engine systems and game code read positions
+  // of transforms that have not moved many times a frame (buoyancy per sample point, aims).
+  const Matrix4& localToWorldMatrix() const {
+    if (dirty_) UpdateWorldMatrix();
+    return world_;
+  }
   Matrix4 worldToLocalMatrix() const;
   Vector3 TransformPoint(Vector3 p) const;
   Vector3 InverseTransformPoint(Vector3 p) const;
@@ -116,6 +121,7 @@ class Transform {
  private:
   friend class Engine;
   void MarkDirty();
+  void UpdateWorldMatrix() const;
   void Detach();
 
   GameObject* gameObject_;
