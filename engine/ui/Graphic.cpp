@@ -233,7 +233,7 @@ void Image::Fill(UiDrawContext& ctx) const {
       w = h * aspect;
     else
       h = w / aspect;
-    r = {r.x + (r.width - w) * ur->pivot.x, r.y + (r.height - h) * ur->pivot.y, w, h};
+    r = {r.x + (r.width - w) * ur->pivot().x, r.y + (r.height - h) * ur->pivot().y, w, h};
   }
   const float aaLocal = 1.0f / ctx.pixelScale;  // one pixel in local units
   const bool rounded = cornerRadius > 0;

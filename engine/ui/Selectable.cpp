@@ -113,14 +113,12 @@ void Slider::UpdateVisuals() {
       mn[axis] = 1 - t;
     else
       mx[axis] = t;
-    f->anchorMin = mn;
-    f->anchorMax = mx;
+    f->SetAnchors(mn, mx);
   }
   if (UiRect* h = handleRect.Get()) {
     Vector2 mn{0, 0}, mx{1, 1};
     mn[axis] = mx[axis] = reversed ? 1 - t : t;
-    h->anchorMin = mn;
-    h->anchorMax = mx;
+    h->SetAnchors(mn, mx);
   }
 }
 

@@ -41,10 +41,9 @@ void StyleButtonImage(Image* img, const ButtonLook& look) {
 
 void Place(GameObject* widget, const RectDef& def) {
   UiRect* r = GetOrAddRect(widget);
-  r->anchorMin = def.anchorMin;
-  r->anchorMax = def.anchorMax;
-  r->pivot = def.pivot;
-  r->sizeDelta = def.size;
+  r->SetAnchors(def.anchorMin, def.anchorMax);
+  r->SetPivot(def.pivot);
+  r->SetSizeDelta(def.size);
   r->SetAnchoredPosition(def.position);
 }
 

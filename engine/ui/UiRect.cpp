@@ -47,17 +47,17 @@ void UiRect::SetAnchoredPosition(Vector2 p) {
 }
 
 void UiRect::Stretch(Vector2 offsetMin, Vector2 offsetMax) {
-  anchorMin = {0, 0};
-  anchorMax = {1, 1};
-  pivot = {0.5f, 0.5f};
-  sizeDelta = -(offsetMin + offsetMax);
+  SetAnchors({0, 0}, {1, 1});
+  SetPivot({0.5f, 0.5f});
+  SetSizeDelta(-(offsetMin + offsetMax));
   // The centre moves by half the difference of opposite margins.
   SetAnchoredPosition((offsetMin - offsetMax) * 0.5f);
 }
 
 void UiRect::Place(Vector2 anchor, Vector2 size, Vector2 position) {
-  anchorMin = anchorMax = pivot = anchor;
-  sizeDelta = size;
+  SetAnchors(anchor, anchor);
+  SetPivot(anchor);
+  SetSizeDelta(size);
   SetAnchoredPosition(position);
 }
 
@@ -65,14 +65,14 @@ void UiRect::SetSize(Vector2 size) {
   Vector2 parentSize{0, 0};
   if (Transform* p = transform()->parent())
     if (UiRect* pr = p->gameObject()->GetComponent<UiRect>()) parentSize = pr->size();
-  sizeDelta = size - (anchorMax - anchorMin) * parentSize;
+  SetSizeDelta(size - (anchorMax_ - anchorMin_) * parentSize);
 }
 
 void UiRect::Layout(const Rect& parent) {
   Vector2 pmin{parent.x, parent.y}, psize{parent.width, parent.height};
-  Vector2 amin = pmin + anchorMin * psize, amax = pmin + anchorMax * psize;
-  Vector2 size = glm::max(amax - amin + sizeDelta, Vector2(0, 0));
-  Vector2 reference = amin + (amax - amin) * pivot;
+  Vector2 amin = pmin + anchorMin_ * psize, amax = pmin + anchorMax_ * psize;
+  Vector2 size = glm::max(amax - amin + sizeDelta_, Vector2(0, 0));
+  Vector2 reference = amin + (amax - amin) * pivot_;
   Vector3 local = transform()->localPosition();
   Vector2 anchored;
   if (laidOut_) {
@@ -90,7 +90,16 @@ void UiRect::Layout(const Rect& parent) {
   if (next.x != local.x || next.y != local.y) transform()->SetLocalPosition({next.x, next.y, local.z});
   reference_ = reference;
   laidOut_ = true;
-  rect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+bool UiRect::Settled() const {
+  // The sums of Layout: (position - reference) + reference, which float rounding need not
+  // bring back to the position.
+  Vector3 local = transform()->localPosition();
+  Vector2 anchored = Vector2(local.x, local.y) - reference_;
+  Vector2 next = reference_ + anchored;
+  return laidOut_ && next.x == local.x && next.y == local.y;
 }
 
 // [SECTION] Results

@@ -24,18 +24,35 @@ class Canvas;
 
 class UiRect final : public Component {
  public:
-  Vector2 anchorMin{0.5f, 0.5f};
-  Vector2 anchorMax{0.5f, 0.5f};
-  Vector2 pivot{0.5f, 0.5f};
-  Vector2 sizeDelta{100, 100};
+  // [SECTION] Placement fields (the layout's inputs, with the parent's rectangle and the
+  // transform's local position). A setter that changes one counts it in PlacementChanges.
+  Vector2 anchorMin() const { return anchorMin_; }
+  Vector2 anchorMax() const { return anchorMax_; }
+  Vector2 pivot() const { return pivot_; }
+  Vector2 sizeDelta() const { return sizeDelta_; }
+  void SetAnchors(Vector2 min, Vector2 max) {
+    if (min == anchorMin_ && max == anchorMax_) return;
+    anchorMin_ = min;
+    anchorMax_ = max;
+    ++placementChanges_;
+  }
+  void SetPivot(Vector2 p) {
+    if (p == pivot_) return;
+    pivot_ = p;
+    ++placementChanges_;
+  }
+  void SetSizeDelta(Vector2 s) {
+    if (s == sizeDelta_) return;
+    sizeDelta_ = s;
+    ++placementChanges_;
+  }
+  // Counts every change of any rectangle's placement fields in the process: while it
+  // stays, a layout need not look at the fields again.
+  static std::uint64_t PlacementChanges() { return placementChanges_; }
 
   // [SECTION] Placement helpers
   Vector2 anchoredPosition() const;
   void SetAnchoredPosition(Vector2 p);
-  void SetAnchors(Vector2 min, Vector2 max) {
-    anchorMin = min;
-    anchorMax = max;
-  }
   // Fills the parent with the given margins (left/bottom and right/top, canvas units).
   void Stretch(Vector2 offsetMin = {0, 0}, Vector2 offsetMax = {0, 0});
   // Anchored at one point of the parent (and pivoted there), with a fixed size.
@@ -73,7 +90,16 @@ class UiRect final : public Component {
   friend class Canvas;
   // Lays the rectangle out in the parent's rect (local to the parent's pivot).
   void Layout(const Rect& parent);
+  // Whether laying it out again in the same parent rectangle, with the same anchors, pivot
+  // and size delta, would leave everything as it is: the transform's position, read back
+  // as an anchored position and added to the same reference point, comes out the same.
+  bool Settled() const;
 
+  Vector2 anchorMin_{0.5f, 0.5f};
+  Vector2 anchorMax_{0.5f, 0.5f};
+  Vector2 pivot_{0.5f, 0.5f};
+  Vector2 sizeDelta_{100, 100};
+  static inline std::uint64_t placementChanges_ = 0;
   Rect rect_{-50, -50, 100, 100};
   Vector2 reference_{0, 0};  // anchors' reference point in the parent, last layout
   Vector2 pending_{0, 0};       // an anchored position set before the first layout

@@ -31,12 +31,24 @@ void UiSystem::Remove(Canvas* c) {
 // [SECTION] Layout: walks every canvas, lays out each rectangle in its parent's and
 // flattens the tree into drawing order (hit tests walk it backwards).
 //
-// The walk keeps what it found (each object's rectangle, and where each subtree ends) in
-// visiting order. While no part of the trees can have changed (no rectangle, graphic,
-// widget, group, modal or canvas enabled, disabled or destroyed, no transform given a
-// new parent or a new place among its siblings, no object skipped as inactive become
-// active), the next layout walks that list instead of the objects' children and
-// component lists: the same objects in the same order, with the same results.
+// The walk keeps what it found (each object's rectangle and live parts, where each
+// subtree ends, its node) in visiting order. While no part of the trees can have changed
+// (no rectangle, graphic, widget, group, modal or canvas enabled, disabled or destroyed,
+// no transform given a new parent or a new place among its siblings, no object skipped
+// as inactive become active, no object whose rectangle is switched off become inactive),
+// the next layout walks that list instead of the objects' children and component lists,
+// and writes the nodes in place: the same objects in the same order.
+//
+// A rectangle's layout reads its parent's rectangle, its own placement fields and its
+// transform's local position, and writes its rectangle and (when the anchors' reference
+// point moved) that position. Each entry keeps those inputs; a kept walk lays out again
+// only the rectangles whose inputs differ, or which the last layout left where a new
+// one would still move them (UiRect::Settled: float sums need not come back exactly).
+// While no placement field changed anywhere (UiRect::PlacementChanges), no root canvas's
+// rectangle changed and no slider moves its fill, no rectangle is even compared: only the
+// transforms of rectangles whose reference point is not 0 (for those, a position game
+// code set may come out of the sums differently) are looked at. The nodes, which only
+// hit tests and drawing read, are then written when one of those first needs them.
 
 bool UiSystem::TreeUnchanged() const {
   if (treeChanged_ || treeVersion_ != Transform::ChildrenVersion() || builtRoots_ != roots_) return false;
@@ -44,14 +56,18 @@ bool UiSystem::TreeUnchanged() const {
     const GameObject* o = entries_[size_t(index)].transform->gameObject();
     if (o->activeInHierarchy() && !o->IsDestroying()) return false;
   }
+  // A rectangle that is switched on marks the UI dirty when its object goes inactive; one
+  // that is switched off does not.
+  for (int index : unwatched_) {
+    const GameObject* o = entries_[size_t(index)].transform->gameObject();
+    if (!o->activeInHierarchy() || o->IsDestroying()) return false;
+  }
   return true;
 }
 
 void UiSystem::Layout() {
   dirty_ = false;
   ++layoutCount_;
-  nodes_.clear();
-  modals_.clear();
   sorted_.assign(canvases_.begin(), canvases_.end());
   // Instance ids make the order total, so a plain sort (which needs no scratch buffer,
   // unlike stable_sort) gives the same result without allocating every frame.
@@ -73,11 +89,19 @@ void UiSystem::Layout() {
     builtRoots_ = roots_;
     entries_.clear();
     skipped_.clear();
+    unwatched_.clear();
+    nodes_.clear();
+    modals_.clear();
+    hasSliders_ = false;
   }
   const RenderSystem& rs = RenderSystem::Get();
   const int w = rs.screenWidth(), h = rs.screenHeight();
   layoutWidth_ = w;
   layoutHeight_ = h;
+
+  // The root canvases fill the screen (each lays out its own subtree alone, so they are
+  // placed first).
+  bool rootsChanged = false;
   int next = 0;  // the kept walk's entry of the next root
   for (Canvas* c : roots_) {
     Transform* t = c->transform();
@@ -87,65 +111,137 @@ void UiSystem::Layout() {
     if (t->position() != centre) t->SetPosition(centre);
     if (t->localScale() != Vector3(s, s, 1)) t->SetLocalScale({s, s, 1});
     if (t->localRotation() != QuaternionIdentity()) t->SetLocalRotation(QuaternionIdentity());
-    UiRect* r = GetOrAddRect(c->gameObject());
+    UiRect* r = walkKept ? entries_[size_t(next)].rect : GetOrAddRect(c->gameObject());
     Vector2 size{w / s, h / s};
-    r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
-    r->sizeDelta = size;
+    r->anchorMin_ = r->anchorMax_ = r->pivot_ = {0.5f, 0.5f};
+    r->sizeDelta_ = size;
     r->rect_ = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
     r->reference_ = {0, 0};
     r->laidOut_ = true;
     if (walkKept) {
-      VisitKept(next, r->rect_, Inherited{}, nullptr, 0);
-      next = entries_[size_t(next)].end;
-    } else {
-      Visit(t, r->rect_, Inherited{}, nullptr, 0);
+      Entry& e = entries_[size_t(next)];
+      rootsChanged = rootsChanged || r->rect_ != e.parentRect;
+      next = e.end;
     }
+  }
+
+  if (walkKept && !rootsChanged && !hasSliders_ && UiRect::PlacementChanges() == placementChanges_) {
+    // UiRect::Settled from what the walk kept: the rectangle's reference point is the
+    // same, as nothing it is laid out from changed.
+    for (const Drifting& d : drifting_) {
+      const Vector3 local = d.transform->localPosition();
+      const Vector2 anchored = Vector2(local.x, local.y) - d.reference;
+      const Vector2 next = d.reference + anchored;
+      if (next.x != local.x || next.y != local.y) {
+        Entry& e = entries_[size_t(d.index)];
+        e.rect->Layout(e.parentRect);
+      }
+    }
+    nodesStale_ = true;
+    return;
+  }
+  // Changes the walk itself makes (a slider's fill) are looked at again next time.
+  placementChanges_ = UiRect::PlacementChanges();
+  drifting_.clear();
+  nodesStale_ = false;
+  next = 0;
+  for (Canvas* c : roots_) {
+    UiRect* r = walkKept ? entries_[size_t(next)].rect : c->GetComponent<UiRect>();
+    if (walkKept) {
+      VisitKept(next, r->rect_, Inherited{}, nullptr, 0, true);
+    } else {
+      next = int(entries_.size());
+      Visit(c->transform(), r->rect_, Inherited{}, nullptr, 0);
+    }
+    entries_[size_t(next)].parentRect = r->rect_;
+    next = entries_[size_t(next)].end;
   }
 }
 
 void UiSystem::Visit(Transform* t, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth) {
   GameObject* o = t->gameObject();
   const int index = int(entries_.size());
-  entries_.push_back({t, nullptr, index + 1});
+  entries_.push_back({t, nullptr, index + 1, -1});
   if (!o->activeInHierarchy() || o->IsDestroying()) {
     skipped_.push_back(index);
     return;
   }
   UiRect* r = GetOrAddRect(o);
-  entries_[size_t(index)].rect = r;
+  if (!r->isActiveAndEnabled()) unwatched_.push_back(index);
   Inherited down;
-  LayOutNode(t, r, parentRect, inherited, carry, depth, down);
+  {
+    Entry& e = entries_[size_t(index)];
+    e.rect = r;
+    e.graphic = r->graphic_ && r->graphic_->isActiveAndEnabled() ? r->graphic_ : nullptr;
+    e.handler = r->handler_ && r->handler_->isActiveAndEnabled() ? r->handler_ : nullptr;
+    e.modal = r->modal_ && r->modal_->isActiveAndEnabled() ? r->modal_ : nullptr;
+    e.group = r->group_ && r->group_->isActiveAndEnabled() ? r->group_ : nullptr;
+    if (e.handler && e.handler == r->slider_) hasSliders_ = true;
+    if (depth > 0) LayOutRect(e, parentRect, true);
+    WriteNode(e, inherited, carry, true, down);
+  }
   const Rect own = r->rect_;
   for (Transform* child : t->children()) Visit(child, own, down, carry, depth + 1);
   entries_[size_t(index)].end = int(entries_.size());
 }
 
-void UiSystem::VisitKept(int index, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth) {
-  const Entry& e = entries_[size_t(index)];
-  const GameObject* o = e.transform->gameObject();
+void UiSystem::VisitKept(int index, const Rect& parentRect, const Inherited& inherited, const Selectable* carry,
+                         int depth, bool layOut) {
+  Entry& e = entries_[size_t(index)];
   // Objects skipped when the walk was kept are still inactive (TreeUnchanged).
-  if (!e.rect || !o->activeInHierarchy() || o->IsDestroying()) return;
+  if (!e.rect) return;
+  if (layOut && depth > 0) LayOutRect(e, parentRect, false);
   Inherited down;
-  LayOutNode(e.transform, e.rect, parentRect, inherited, carry, depth, down);
+  WriteNode(e, inherited, carry, false, down);
   const Rect own = e.rect->rect_;
   for (int child = index + 1; child < e.end; child = entries_[size_t(child)].end)
-    VisitKept(child, own, down, carry, depth + 1);
+    VisitKept(child, own, down, carry, depth + 1, layOut);
 }
 
-void UiSystem::LayOutNode(Transform* t, UiRect* r, const Rect& parentRect, const Inherited& inherited,
-                          const Selectable*& carry, int depth, Inherited& down) {
-  if (depth > 0) r->Layout(parentRect);
+void UiSystem::RefreshNodes() {
+  nodesStale_ = false;
+  int next = 0;
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    VisitKept(next, entries_[size_t(next)].rect->rect_, Inherited{}, nullptr, 0, false);
+    next = entries_[size_t(next)].end;
+  }
+}
 
+// Lays the rectangle out unless nothing it reads changed since the last time (always
+// when fresh, for a new walk).
+void UiSystem::LayOutRect(Entry& e, const Rect& parentRect, bool fresh) {
+  UiRect* r = e.rect;
+  const Vector3 position = e.transform->localPosition();
+  if (fresh || !e.settled || position != e.localPosition || parentRect != e.parentRect ||
+      r->anchorMin_ != e.anchorMin || r->anchorMax_ != e.anchorMax || r->pivot_ != e.pivot ||
+      r->sizeDelta_ != e.sizeDelta) {
+    r->Layout(parentRect);
+    e.parentRect = parentRect;
+    e.anchorMin = r->anchorMin_;
+    e.anchorMax = r->anchorMax_;
+    e.pivot = r->pivot_;
+    e.sizeDelta = r->sizeDelta_;
+    e.localPosition = e.transform->localPosition();
+    e.settled = r->Settled();
+  }
+  if (r->reference_.x != 0 || r->reference_.y != 0)
+    drifting_.push_back({e.transform, r->reference_, int(&e - entries_.data())});
+}
+
+// Writes the entry's node (what it draws and what takes its pointers, as inherited from
+// above, and the inverse of its mapping to the screen); `down` is what its subtree inherits.
+void UiSystem::WriteNode(Entry& e, const Inherited& inherited, const Selectable*& carry, bool fresh, Inherited& down) {
+  UiRect* r = e.rect;
   // The node is written where it stays (a node built aside and copied in costs more than
   // the rest of the visit); what the children inherit is kept apart.
   down = inherited;
-  Graphic* graphic = r->graphic_ && r->graphic_->isActiveAndEnabled() ? r->graphic_ : nullptr;
-  if (r->handler_ && r->handler_->isActiveAndEnabled()) down.handler = r->handler_;
-  if (r->modal_ && r->modal_->isActiveAndEnabled()) {
-    down.modal = r->modal_;
-    modals_.push_back(r->modal_);
+  Graphic* graphic = e.graphic;
+  if (e.handler) down.handler = e.handler;
+  if (e.modal) {
+    down.modal = e.modal;
+    if (fresh) modals_.push_back(e.modal);
   }
-  if (CanvasGroup* g = r->group_; g && g->isActiveAndEnabled()) {
+  if (CanvasGroup* g = e.group) {
     down.alpha *= Clamp01(g->alpha);
     down.blocks = down.blocks && g->blocksRaycasts;
     down.interactable = down.interactable && g->interactable;
@@ -168,8 +264,12 @@ void UiSystem::LayOutNode(Transform* t, UiRect* r, const Rect& parentRect, const
     }
   }
 
-  const Matrix4& m = t->localToWorldMatrix();
-  Node& n = nodes_.emplace_back();
+  if (fresh) {
+    e.node = int(nodes_.size());
+    nodes_.emplace_back();
+  }
+  const Matrix4& m = e.transform->localToWorldMatrix();
+  Node& n = nodes_[size_t(e.node)];
   n.rect = r;
   n.graphic = graphic;
   n.handler = down.handler;
@@ -198,6 +298,7 @@ void UiSystem::LayOutNode(Transform* t, UiRect* r, const Rect& parentRect, const
 
 int UiSystem::RaycastIndex(Vector2 p) {
   if (dirty_) Layout();
+  if (nodesStale_) RefreshNodes();
   for (int i = int(nodes_.size()) - 1; i >= 0; --i) {
     const Node& n = nodes_[i];
     if (!n.graphic || !n.graphic->raycastTarget || !n.blocks) continue;
@@ -255,7 +356,9 @@ void UiSystem::Route(const PointerEvent& e) {
       if (h->WantsDrag()) s.drag = h;
       ++h->pressCount_;
       h->OnPointerDown(data);
-      MarkDirty();  // a handler may have changed what is shown
+      // A handler may have changed what is shown: the next hit test lays out again (parts
+      // it switched or moved among the trees have marked the walk themselves).
+      dirty_ = true;
       return;
     }
     case PointerAction::Move: {
@@ -265,11 +368,11 @@ void UiSystem::Route(const PointerEvent& e) {
       if (!s.dragging && glm::length(e.position - s.pressPosition) >= dragThreshold) {
         s.dragging = true;
         d->OnBeginDrag(data);
-        MarkDirty();
+        dirty_ = true;
       }
       if (s.dragging && (d = alive(s.drag))) {
         d->OnDrag(data);
-        MarkDirty();
+        dirty_ = true;
       }
       return;
     }
@@ -285,12 +388,12 @@ void UiSystem::Route(const PointerEvent& e) {
       if (s.dragging)
         if (PointerHandler* d = alive(s.drag)) d->OnEndDrag(data);
       s.dragging = false;
-      MarkDirty();
+      dirty_ = true;
       // A click: released over the widget that took the press.
       if (e.action == PointerAction::Up && (h = alive(s.press)) && HandlerAt(e.position) == h) h->OnPointerClick(data);
       s.press = nullptr;
       s.drag = nullptr;
-      MarkDirty();
+      dirty_ = true;
       return;
     }
   }
@@ -308,6 +411,7 @@ void UiSystem::Render() {
   RenderSystem& rs = RenderSystem::Get();
   if (!rs.IsDrawing()) return;  // headless: layout and hit tests only
   Layout();
+  if (nodesStale_) RefreshNodes();
   laidOutForDraw_ = true;
   Draw();
   if (!drawList_.commands.empty()) rs.device()->Draw2D(drawList_, rs.screenWidth(), rs.screenHeight());

@@ -9,7 +9,8 @@
 // siblings in order), and the next frame routes its pointer events on that layout, the
 // one on screen, unless the UI changed since (a part enabled, disabled or destroyed, a
 // canvas added or removed, the screen resized): one layout per drawn frame. Headless, the
-// input phase lays out every frame.
+// input phase lays out every frame. A layout redoes only the nodes whose inputs changed
+// since the one before (see Layout in the source).
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -23,6 +24,7 @@ class Canvas;
 class UiRect;
 class Graphic;
 class Modal;
+class CanvasGroup;
 
 // What a graphic's Fill writes into.
 struct UiDrawContext {
@@ -111,17 +113,31 @@ class UiSystem final : public EngineSystem {
   };
 
   // One object of the walk, as found on the objects' trees (the walk is kept) or in the
-  // kept walk; each lays out the node and writes it to the node list.
+  // kept walk, with what its rectangle was laid out from the last time.
   struct Entry {
     Transform* transform;
     UiRect* rect;  // null: skipped as inactive or destroyed
     int end;       // one past the subtree's last entry
+    int node;      // its node in nodes_
+    // The parts the walk found live on the object (each marks the UI dirty when it comes
+    // or goes, so they hold while the walk is kept).
+    Graphic* graphic;
+    PointerHandler* handler;
+    Modal* modal;
+    CanvasGroup* group;
+    // The inputs of the rectangle's last layout (a root canvas: its own rectangle).
+    Rect parentRect;
+    Vector2 anchorMin, anchorMax, pivot, sizeDelta;
+    Vector3 localPosition;
+    bool settled;  // laying it out again from the same inputs changes nothing
   };
   bool TreeUnchanged() const;
   void Visit(Transform* t, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth);
-  void VisitKept(int index, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth);
-  void LayOutNode(Transform* t, UiRect* r, const Rect& parentRect, const Inherited& inherited, const Selectable*& carry,
-                  int depth, Inherited& down);
+  void VisitKept(int index, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth,
+                 bool layOut);
+  void LayOutRect(Entry& e, const Rect& parentRect, bool fresh);
+  void WriteNode(Entry& e, const Inherited& inherited, const Selectable*& carry, bool fresh, Inherited& down);
+  void RefreshNodes();
   int RaycastIndex(Vector2 screen);
   bool Reachable(int index) const;
   PointerState& State(int pointerId);
@@ -137,6 +153,18 @@ class UiSystem final : public EngineSystem {
   std::vector<Canvas*> builtRoots_;  // roots_ of the kept walk
   std::vector<Entry> entries_;       // the kept walk
   std::vector<int> skipped_;         // its entries skipped as inactive or destroyed
+  std::vector<int> unwatched_;       // its entries whose rectangle was switched off
+  // A rectangle of the kept walk whose anchors' reference point is not 0, as the last
+  // layout left it.
+  struct Drifting {
+    Transform* transform;
+    Vector2 reference;
+    int index;  // its entry
+  };
+  std::vector<Drifting> drifting_;
+  std::uint64_t placementChanges_ = 0;  // UiRect::PlacementChanges() of the last walk
+  bool hasSliders_ = false;          // the kept walk has a live slider
+  bool nodesStale_ = false;          // the nodes were not written by the last layout
   std::uint64_t treeVersion_ = 0;    // Transform::ChildrenVersion() of the kept walk
   bool treeChanged_ = true;
   bool dirty_ = true;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -231,13 +233,13 @@ TEST_F(UiTest, ASliderFollowsADragAndClampsToItsRange) {
   for (float v : seen) EXPECT_LE(v, 10);
   EXPECT_NEAR(s->handleRect->transform()->position().x, 820, 0.5f);
   ASSERT_NE(s->fillRect.Get(), nullptr);
-  EXPECT_FLOAT_EQ(s->fillRect->anchorMax.x, 1);
+  EXPECT_FLOAT_EQ(s->fillRect->anchorMax().x, 1);
 
   seen.clear();
   ASSERT_TRUE(DragOverFrames(h.engine(), "Volume", {640, 360}, {-200, 360}, 4));
   EXPECT_FLOAT_EQ(s->value(), 0) << "and past the start: the minimum";
   EXPECT_FLOAT_EQ(seen.back(), 0);
-  EXPECT_FLOAT_EQ(s->fillRect->anchorMax.x, 0);
+  EXPECT_FLOAT_EQ(s->fillRect->anchorMax().x, 0);
 
   // Set in code: clamped, reported once, and not again for the same value.
   seen.clear();
@@ -560,7 +562,7 @@ TEST_F(UiTest, TextAlignsWrapsAndShrinksToFitItsRectangle) {
   EXPECT_GT(wrapped.height, 1.8f * oneLine - 40);
   EXPECT_LT(wrapped.width, 800 + 40);
   // Best fit shrinks it to one line in a short box.
-  t->rect()->sizeDelta = {800, 90};
+  t->rect()->SetSizeDelta({800, 90});
   t->wrap = false;
   t->bestFit = true;
   h.Step();
@@ -664,6 +666,139 @@ TEST_F(UiTest, ChangesToTheTreesBetweenFramesReachTheNextLayout) {
     Destroy(root);
     h.Step();
   }
+}
+
+// Runs a queued change inside the next frame's update, after the frame's layout.
+class DuringTheFrame final : public Component {
+ public:
+  std::function<void()> change;
+
+ protected:
+  void OnUpdate() override {
+    if (!change) return;
+    std::function<void()> c = std::move(change);
+    change = nullptr;
+    c();
+  }
+};
+
+// A layout lays out again only what changed since the one before. Each change below must
+// leave every rectangle, every position and every hit test as a layout of the whole UI
+// would: the scenario runs twice, the second time with the UI marked changed before every
+// frame and every hit test, and the two runs' records must be the same.
+TEST(UiLayoutOfChanges, EveryChangeEndsAsAWholeLayoutWouldLeaveIt) {
+  struct Scene {
+    Canvas* canvas;
+    GameObject* panel;   // 1200 x 700 at the centre
+    GameObject* strip;   // stretched along the panel's bottom
+    Image* back;         // fills the strip
+    Button* button;      // in the panel's top right corner, under a group
+    CanvasGroup* group;
+    GameObject* corner;  // anchored at the canvas's bottom left (its reference point is not 0)
+    DuringTheFrame* during;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(Scene&)> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [](Scene&) {}},
+      // Nothing on it marks the UI changed: it must still not be laid out while inactive.
+      {"a stretched widget with its rectangle switched off deactivated",
+       [](Scene& s) {
+         GameObject* o = CreateObject(s.panel->transform(), "Switched Off", RectDef::Fill(40));
+         o->GetComponent<UiRect>()->SetEnabled(false);
+         s.during->change = [o] { o->SetActive(false); };
+       }},
+      {"the panel's size changed in place", [](Scene& s) { s.panel->GetComponent<UiRect>()->SetSizeDelta({900, 500}); }},
+      {"the strip's anchors changed in place",
+       [](Scene& s) { s.strip->GetComponent<UiRect>()->SetAnchors({0.25f, 0}, {0.75f, 0.5f}); }},
+      {"the button's pivot changed in place", [](Scene& s) { s.button->rect()->SetPivot({0, 0}); }},
+      {"the button moved by its transform", [](Scene& s) { s.button->transform()->SetPosition({300, 200, 0}); }},
+      {"the panel moved by its transform: its subtree goes with it",
+       [](Scene& s) { s.panel->transform()->SetPosition({500, 300, 0}); }},
+      {"the corner widget placed where the layout's sums round",
+       [](Scene& s) { s.corner->transform()->SetLocalPosition({0.1f, 0.3f, 0}); }},
+      {"the corner widget moved during the frame",
+       [](Scene& s) {
+         Transform* t = s.corner->transform();
+         s.during->change = [t] { t->SetLocalPosition({10.1f, 20.3f, 0}); };
+       }},
+      {"the back image switched off", [](Scene& s) { s.back->SetEnabled(false); }},
+      {"the strip deactivated during the frame",
+       [](Scene& s) {
+         GameObject* strip = s.strip;
+         s.during->change = [strip] { strip->SetActive(false); };
+       }},
+      {"the group made not interactable in place", [](Scene& s) { s.group->interactable = false; }},
+      {"the group made to let pointers through in place", [](Scene& s) { s.group->blocksRaycasts = false; }},
+      {"the canvas matched to the height in place", [](Scene& s) { s.canvas->matchWidthOrHeight = 1; }},
+      {"the screen resized", [](Scene&) { Screen::SetResolution(1000, 700); }},
+      {"a slider added", [](Scene& s) {
+         CreateSlider(s.panel->transform(), "Slider", RectDef::At({0.5f, 0.5f}, {600, 60}), 0, 10, 5);
+       }},
+      {"the slider's range changed in place",
+       [](Scene&) { GameObject::Find("Slider")->GetComponent<Slider>()->maxValue = 20; }},
+      {"the panel resized with a slider in it", [](Scene& s) { s.panel->GetComponent<UiRect>()->SetSizeDelta({1100, 650}); }},
+  };
+
+  auto run = [&](bool wholeLayouts) {
+    Harness h;
+    Screen::SetResolution(1280, 720);
+    Scene s;
+    GameObject* canvasObject = CreateCanvas("Canvas");
+    s.canvas = canvasObject->GetComponent<Canvas>();
+    Transform* root = canvasObject->transform();
+    s.panel = CreateImage(root, "Panel", RectDef::At({0.5f, 0.5f}, {1200, 700}), Color::White())->gameObject();
+    s.strip = CreateObject(s.panel->transform(), "Strip", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {-100, 120}});
+    s.back = CreateImage(s.strip->transform(), "Back", RectDef::Fill(), Color::White());
+    GameObject* holder = CreateObject(s.panel->transform(), "Holder", RectDef::At({1, 1}, {300, 200}, {-20, -20}));
+    s.group = holder->AddComponent<CanvasGroup>();
+    s.button = CreateButton(holder->transform(), "Button", RectDef::Fill(10), "GO");
+    s.corner = CreateImage(root, "Corner", RectDef::At({0, 0}, {160, 90}, {33.3f, 47.7f}), Color::White())->gameObject();
+    s.during = canvasObject->AddComponent<DuringTheFrame>();
+
+    std::vector<std::string> records;
+    auto record = [&](const char* what) {
+      std::ostringstream out;
+      out << std::setprecision(9) << what << "\n";
+      std::function<void(Transform*)> visit = [&](Transform* t) {
+        out << t->gameObject()->name() << (t->gameObject()->activeInHierarchy() ? "" : " (inactive)");
+        Vector3 p = t->position();
+        out << " at " << p.x << "," << p.y;
+        if (UiRect* r = t->gameObject()->GetComponent<UiRect>()) {
+          Rect rr = r->rect();
+          Vector2 a = r->anchoredPosition();
+          out << " rect " << rr.x << "," << rr.y << "," << rr.width << "," << rr.height << " anchored " << a.x << ","
+              << a.y;
+        }
+        out << "\n";
+        for (Transform* c : t->children()) visit(c);
+      };
+      visit(root);
+      // What a press would reach, every 40 pixels.
+      for (float y = 10; y < 720; y += 40)
+        for (float x = 10; x < 1280; x += 40) {
+          if (wholeLayouts) UiSystem::Get().MarkDirty();
+          UiRect* hit = UiSystem::Get().Raycast({x, y});
+          PointerHandler* handler = UiSystem::Get().HandlerAt({x, y});
+          if (hit) out << x << "," << y << " " << hit->gameObject()->name() << " " << (handler ? handler->name() : "-") << "\n";
+        }
+      records.push_back(out.str());
+    };
+    for (const Change& c : changes) {
+      c.apply(s);
+      for (int frame = 0; frame < 2; ++frame) {
+        if (wholeLayouts) UiSystem::Get().MarkDirty();
+        h.Step();
+      }
+      record(c.what);
+    }
+    return records;
+  };
+  const std::vector<std::string> changed = run(false), whole = run(true);
+  ASSERT_EQ(changed.size(), whole.size());
+  for (size_t i = 0; i < changed.size(); ++i) EXPECT_EQ(changed[i], whole[i]);
 }
 
 TEST(UiSystemOrder, AClickReachesItsButtonInTheFrameOfTheClickWhicheverSystemCameFirst) {
