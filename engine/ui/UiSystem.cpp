@@ -50,8 +50,17 @@ void UiSystem::Remove(Canvas* c) {
 // code set may come out of the sums differently) are looked at. The nodes, which only
 // hit tests and drawing read, are then written when one of those first needs them.
 
-bool UiSystem::TreeUnchanged() const {
-  if (treeChanged_ || treeVersion_ != Transform::ChildrenVersion() || builtRoots_ != roots_) return false;
+bool UiSystem::TreeUnchanged() {
+  if (treeChanged_ || builtRoots_ != roots_) return false;
+  // Transforms' children change all over the world (bullets come and go): the walk still
+  // holds while those of the objects it visited are the ones it found, in order. A
+  // transform freed and its place taken by a new one with the same address is no hole:
+  // a visited object's rectangle marks the UI dirty when it is destroyed, and a skipped
+  // object's place is looked at below.
+  if (treeVersion_ != Transform::ChildrenVersion()) {
+    if (!ChildrenUnchanged()) return false;
+    treeVersion_ = Transform::ChildrenVersion();
+  }
   for (int index : skipped_) {
     const GameObject* o = entries_[size_t(index)].transform->gameObject();
     if (o->activeInHierarchy() && !o->IsDestroying()) return false;
@@ -61,6 +70,20 @@ bool UiSystem::TreeUnchanged() const {
   for (int index : unwatched_) {
     const GameObject* o = entries_[size_t(index)].transform->gameObject();
     if (!o->activeInHierarchy() || o->IsDestroying()) return false;
+  }
+  return true;
+}
+
+bool UiSystem::ChildrenUnchanged() const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (!e.rect) continue;  // skipped: its children were not visited
+    int child = int(i) + 1;
+    for (const Transform* c : e.transform->children()) {
+      if (child >= e.end || entries_[size_t(child)].transform != c) return false;
+      child = entries_[size_t(child)].end;
+    }
+    if (child != e.end) return false;
   }
   return true;
 }
@@ -105,7 +128,7 @@ void UiSystem::Layout() {
   int next = 0;  // the kept walk's entry of the next root
   for (Canvas* c : roots_) {
     Transform* t = c->transform();
-    float s = c->ComputeScale(w, h);
+    float s = c->LayoutScale(w, h);
     c->scale_ = s;
     Vector3 centre{w * 0.5f, h * 0.5f, 0};
     if (t->position() != centre) t->SetPosition(centre);

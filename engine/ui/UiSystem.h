@@ -131,7 +131,8 @@ class UiSystem final : public EngineSystem {
     Vector3 localPosition;
     bool settled;  // laying it out again from the same inputs changes nothing
   };
-  bool TreeUnchanged() const;
+  bool TreeUnchanged();
+  bool ChildrenUnchanged() const;
   void Visit(Transform* t, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth);
   void VisitKept(int index, const Rect& parentRect, const Inherited& inherited, const Selectable* carry, int depth,
                  bool layOut);
