@@ -31,6 +31,18 @@ class Canvas final : public Component {
 
  private:
   friend class UiSystem;
+  // ComputeScale for the layout, made again only when the screen or a field it reads
+  // changed (a log and a power per canvas every frame otherwise).
+  float LayoutScale(int screenWidth, int screenHeight);
+  struct ScaleInputs {
+    int width = -1, height = -1;
+    CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    Vector2 referenceResolution{0, 0};
+    float matchWidthOrHeight = 0, scaleFactor = 0;
+    bool operator==(const ScaleInputs&) const = default;
+  };
+  ScaleInputs scaledFrom_;
+  float computedScale_ = 1.0f;
   float scale_ = 1.0f;
 };
 

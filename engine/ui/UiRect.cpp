@@ -155,6 +155,15 @@ float Canvas::ComputeScale(int w, int h) const {
   return std::exp2(lw + (lh - lw) * m);
 }
 
+float Canvas::LayoutScale(int w, int h) {
+  const ScaleInputs now{w, h, scaleMode, referenceResolution, matchWidthOrHeight, scaleFactor};
+  if (!(now == scaledFrom_)) {
+    scaledFrom_ = now;
+    computedScale_ = ComputeScale(w, h);
+  }
+  return computedScale_;
+}
+
 void UiRect::OnEnable() {
   if (UiSystem* ui = UiSystem::Find()) ui->MarkDirty();
 }
