@@ -259,6 +259,11 @@ WorldImpl::WorldImpl() {
   compoundPairs = std::make_unique<CompoundPairCreateFunc>();
   compoundPairs->fallback = config->getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE);
   dispatcher->registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, compoundPairs.get());
+  // Capsules against boxes (limbs against a rag-doll's chest, a boat's hull) by their
+  // nearest points rather than GJK.
+  capsuleBoxPairs = std::make_unique<CapsuleBoxCreateFunc>();
+  dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, capsuleBoxPairs.get());
+  dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, capsuleBoxPairs.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   // New pairs of the proxies that moved are found in one pass of the broadphase's own
   // collision step instead of one tree walk per moved proxy (bullets move every step).
