@@ -182,6 +182,23 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
  protected:
+  // Bullet works out where every body would be at the step's end before collision
+  // detection, for the predictive contacts and to stretch each body's box over its motion
+  // so that pairs are found ahead of a fast body. A body without continuous detection
+  // meets others only where it is at the step's start (its box with the contact
+  // threshold): it needs neither, and keeps its box where it is. Damping applies to all.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject()) continue;
+      body->applyDamping(timeStep);
+      if (body->getCcdSquareMotionThreshold() != 0)
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+      else
+        body->setInterpolationWorldTransform(body->getWorldTransform());
+    }
+  }
+
   void createPredictiveContacts(btScalar timeStep) override {
     releasePredictiveContacts();
     fast_.clear();

@@ -462,6 +462,31 @@ TEST(Rigidbody, FrozenAxesStayFrozenUnderForces) {
   }
 }
 
+// Drag takes drag × dt of the velocity off each step (of the turn, the angular drag), and
+// the body moves by the slowed velocity, with and without continuous detection.
+TEST(Rigidbody, DragSlowsTheBodyEachStepAndItMovesByWhatIsLeft) {
+  for (CollisionDetectionMode mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
+    Harness h(OneStepPerFrame());
+    GameObject* o = GameObject::Create("Puck");
+    o->AddComponent<SphereCollider>(0.2f);
+    auto* rb = o->AddComponent<Rigidbody>(
+        RigidbodyDef{.drag = 0.5f, .angularDrag = 1, .useGravity = false, .collisionDetection = mode});
+    rb->SetVelocity({10, 0, 0});
+    rb->SetAngularVelocity({0, 4, 0});
+    float speed = 10, turn = 4, x = 0;
+    for (int i = 0; i < 50; ++i) {
+      h.Step();
+      speed /= 1 + 0.5f * 0.02f;
+      turn /= 1 + 1 * 0.02f;
+      x += speed * 0.02f;
+    }
+    const char* what = mode == CollisionDetectionMode::Discrete ? "discrete" : "continuous";
+    EXPECT_NEAR(rb->velocity().x, speed, 1e-3f) << what;
+    EXPECT_NEAR(rb->angularVelocity().y, turn, 1e-3f) << what;
+    EXPECT_NEAR(o->transform()->position().x, x, 1e-3f) << what;
+  }
+}
+
 TEST(Rigidbody, ImpulseOffCentreSpinsAndCentralImpulseDoesNot) {
   Harness h(OneStepPerFrame());
   auto make = [](const char* name, float x) {
