@@ -219,6 +219,13 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   std::vector<btRigidBody*> fast_;
 };
 
+// A rag-doll's gap at its joints is the hinges' (knees and elbows, under the torso's
+// weight): its cone-twist joints (hips to chest, chest to head and arms, hips to legs) hold
+// as well in 8 iterations as in the island's 12 (the rag-doll test's worst gap 4.0 cm with
+// 12, 3.9 with 8, 5.8 with 5; over the fall the head's turn from the chest and the legs'
+// from the hips no wider than with 20 iterations), and their rows are most of the island's.
+constexpr int kConeTwistIterations = 8;
+
 int LayerOf(const GameObject* o) { return o->layer() & (kLayerCount - 1); }
 
 // The body's object or one of its colliders' objects is on another layer than the body
@@ -295,7 +302,9 @@ WorldImpl::WorldImpl() {
   // Joints: Bullet's default 10 iterations with its error reduction of 0.2 a step let a
   // falling rag-doll's knees part by ~7 cm under the torso (20 iterations: ~3.5 cm); 12
   // with 0.6 keep them within ~4 cm (the rag-doll test's worst gap: 6.8 / 3.5 / 4.0 cm).
-  // Only islands with joints pay (Solver); contacts have their own error reduction.
+  // Only islands with joints pay (Solver); contacts have their own error reduction. The
+  // cone-twist joints take fewer (kConeTwistIterations).
+  static_assert(kConeTwistIterations < 12);
   world->getSolverInfo().m_numIterations = 12;
   world->getSolverInfo().m_erp = 0.6f;
   // Each island is solved on its own (Bullet gathers islands into batches of 128
@@ -818,6 +827,7 @@ void WorldImpl::BuildConstraint(JointState* js) {
       auto c = std::make_unique<btConeTwistConstraint>(ra, rbB, fa, fb);
       float swing = glm::radians(d.swingLimitDegrees);
       c->setLimit(swing, swing, glm::radians(d.twistLimitDegrees));
+      c->setOverrideNumSolverIterations(kConeTwistIterations);
       js->constraint = std::move(c);
       break;
     }
