@@ -405,7 +405,9 @@ TEST(Lifecycle, ReleaseOfScatteredDestructionsLeavesTheRestInOrder) {
   };
   std::vector<Unit> units;
   for (int i = 0; i < 40; ++i) {
-    GameObject* o = GameObject::Create("U" + std::to_string(i));
+    std::string name = "U";  // appended: GCC 12 warns falsely of an overlap in "U" + number
+    name += std::to_string(i);
+    GameObject* o = GameObject::Create(name);
     auto* counter = o->AddComponent<UpdateCounter>();
     o->AddComponent<NoFrameHooks>();  // leaves the hook lists: it is absent from what they release
     units.push_back({o, o->AddComponent<FinalMarker>(), counter});
