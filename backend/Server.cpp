@@ -224,8 +224,10 @@ Server::Server(DataSet data, ServerOptions options) : data_(std::move(data)), op
           PlainText(res, res.status, "request refused (HTTP " + std::to_string(res.status) + ")");
         return httplib::Server::HandlerResponse::Handled;
       }));
-  http_.set_logger(
-      [this](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
+  // Logged just before the reply goes out (httplib's logger runs after it, so a client's
+  // next request could be logged first by another worker thread).
+  http_.set_post_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { LogRequest(req, res); });
 }
 
 Server::~Server() {
