@@ -57,7 +57,8 @@ class AudioClip {
   // sound thread once an output that mixes has started it (MakeDeferredInBackground), one
   // such clip after another in the order they were asked for, or on the first thread that
   // reads the samples (data(), Sample()) before that thread got to it, which then waits
-  // for them. Without such an output (headless) nothing is made until it is read. Everything but the samples is known at once. `make` runs
+  // for them. Without such an output (headless) nothing is made until it is read.
+  // Everything but the samples is known at once. `make` runs
   // once, on another thread than the caller's: it must be self-contained (no engine
   // objects, no logging). Its clip gives the samples when it has this shape; otherwise
   // (null, another rate, channel count or length) the clip stays silent and

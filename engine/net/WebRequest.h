@@ -119,7 +119,8 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
 };
 
 // Drives the running requests: one curl_multi_perform (or, when frames wait for replies,
-// as many as the requests in flight take) and a drain of finished transfers per frame. Destroying it (with the engine) aborts what still runs.
+// as many as the requests in flight take) and a drain of finished transfers per frame.
+// Destroying it (with the engine) aborts what still runs.
 class WebSystem final : public EngineSystem {
  public:
   static constexpr SystemSlot kSlot = SystemSlot::Web;
