@@ -153,17 +153,8 @@ class Engine {
   // components gives (by object in creation order, then in the order they were added).
   template <class T>
   void CollectOfFinalType(bool includeInactive, std::vector<T*>& out) const {
-    static_assert(std::is_final_v<T>);
     out.clear();
-    auto found = byType_.find(std::type_index(typeid(T)));
-    if (found == byType_.end()) return;
-    for (Component* c : found->second) {
-      if (c->destroyed_) continue;
-      const GameObject* o = c->gameObject_;
-      if (o->engine_ != this || !o->IsAlive() || o->destroying_ || (!includeInactive && !o->activeInHierarchy_))
-        continue;
-      out.push_back(static_cast<T*>(c));
-    }
+    ForEachOfFinalType<T>(includeInactive, [&](T* c) { out.push_back(c); });
     // The list is in the order components were added; an object's come in that order too,
     // so a stable sort by object is the walk's order.
     std::stable_sort(out.begin(), out.end(), [](const T* a, const T* b) {
@@ -173,19 +164,27 @@ class Engine {
   // The first of those components in the same walk's order.
   template <class T>
   T* FirstOfFinalType(bool includeInactive) const {
+    T* first = nullptr;
+    // An object's components come in the order they were added: its first stays first.
+    ForEachOfFinalType<T>(includeInactive, [&](T* c) {
+      if (!first || c->gameObject()->GetInstanceID() < first->gameObject()->GetInstanceID()) first = c;
+    });
+    return first;
+  }
+  // Calls `f` with each component of exactly type T that the finders see (alive, on an
+  // alive object of this engine, active unless `includeInactive`), in the order added.
+  template <class T, class F>
+  void ForEachOfFinalType(bool includeInactive, F&& f) const {
     static_assert(std::is_final_v<T>);
     auto found = byType_.find(std::type_index(typeid(T)));
-    if (found == byType_.end()) return nullptr;
-    Component* first = nullptr;
+    if (found == byType_.end()) return;
     for (Component* c : found->second) {
       if (c->destroyed_) continue;
       const GameObject* o = c->gameObject_;
       if (o->engine_ != this || !o->IsAlive() || o->destroying_ || (!includeInactive && !o->activeInHierarchy_))
         continue;
-      // An object's components come in the order they were added: its first stays first.
-      if (!first || o->GetInstanceID() < first->gameObject_->GetInstanceID()) first = c;
+      f(static_cast<T*>(c));
     }
-    return static_cast<T*>(first);
   }
   int ObjectCount() const;
   void BroadcastApplicationPause(bool paused);
