@@ -306,6 +306,7 @@ void Engine::OnComponentAdded(Component* c) {
   // The hooks its class is known not to override (see ForEachLive).
   if (!same.empty()) c->unusedHooks_ |= same.front()->unusedHooks_;
   same.push_back(c);
+  if (!(c->unusedHooks_ & Component::kCollisionStayHook)) ++c->gameObject_->collisionHearers_;
   const std::uint8_t slotHooks[] = {Component::kPhysicsStepHook, Component::kUpdateHook, Component::kLateUpdateHook};
   for (size_t i = 0; i < hookComponents_.size(); ++i)
     if (!(c->unusedHooks_ & slotHooks[i])) hookComponents_[i].push_back(c);
@@ -366,6 +367,17 @@ void Engine::BroadcastApplicationPause(bool paused) {
   ForEachLive(0, [paused](Component* c) { c->OnApplicationPause(paused); });
 }
 
+void ComponentHooks::HearsNoCollisions(Component& c) {
+  // Like the per-frame hooks (see ForEachLive), overriding it is a matter of the class: its
+  // other components stop counting as hearers with it. A destroyed one counts no more.
+  --c.gameObject_->collisionHearers_;
+  for (Component* same : c.gameObject_->engine_->byType_[std::type_index(typeid(c))]) {
+    if (same->unusedHooks_ & Component::kCollisionStayHook) continue;
+    same->unusedHooks_ |= Component::kCollisionStayHook;
+    if (!same->destroyed_) --same->gameObject_->collisionHearers_;
+  }
+}
+
 // [SECTION] Destruction
 
 void Engine::DestroyLater(Object* target, float delaySeconds) {
@@ -380,6 +392,7 @@ void Engine::DestroyNow(Component* c) {
     c->OnDisable();
   }
   c->destroyed_ = true;
+  if (!(c->unusedHooks_ & Component::kCollisionStayHook)) --c->gameObject_->collisionHearers_;
   if (c->routineCount_ > 0) routines_.StopOwnedBy(c);
   if (c->created_) c->OnDestroy();
   c->MarkDestroyed();

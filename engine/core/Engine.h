@@ -208,6 +208,7 @@ class Engine {
   friend class GameObject;
   friend class Transform;
   friend class SceneRegistry;
+  friend struct ComponentHooks;
   friend void Destroy(GameObject* obj, float delaySeconds);
   friend void Destroy(Component* component, float delaySeconds);
   friend void DestroyImmediate(GameObject* obj);

@@ -170,14 +170,14 @@ class Component : public Object {
   void StopAllRoutines();
 
  protected:
-  // OnPhysicsStep, OnUpdate and OnLateUpdate run only on components that override them:
-  // these defaults mark the component as not using the hook the first time they run, and
-  // the driver passes it over from then on. An override need not call them.
+  // OnPhysicsStep, OnUpdate, OnLateUpdate and OnCollisionStay run only on components that
+  // override them: these defaults mark the component as not using the hook the first time
+  // they run, and the driver passes it over from then on. An override need not call them.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}
   virtual void OnPhysicsStep() { unusedHooks_ |= kPhysicsStepHook; }
-  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) { unusedHooks_ |= kCollisionStayHook; }
   virtual void OnUpdate() { unusedHooks_ |= kUpdateHook; }
   virtual void OnAnimatorIK(int /*layer*/) {}
   virtual void OnAnimationEvent(std::string_view /*name*/) {}
@@ -196,6 +196,7 @@ class Component : public Object {
   static constexpr std::uint8_t kPhysicsStepHook = 1;
   static constexpr std::uint8_t kUpdateHook = 2;
   static constexpr std::uint8_t kLateUpdateHook = 4;
+  static constexpr std::uint8_t kCollisionStayHook = 8;
 
   GameObject* gameObject_ = nullptr;
   bool enabledSelf_ = true;
@@ -211,7 +212,9 @@ class Component : public Object {
 // How engine systems (physics, animation, platform) reach the hooks they own.
 struct ComponentHooks {
   static void CollisionStay(Component& c, const Collision& col) {
-    if (c.live_) c.OnCollisionStay(col);
+    if (!c.live_ || (c.unusedHooks_ & Component::kCollisionStayHook)) return;
+    c.OnCollisionStay(col);
+    if (c.unusedHooks_ & Component::kCollisionStayHook) HearsNoCollisions(c);
   }
   static void AnimatorIK(Component& c, int layer) {
     if (c.live_) c.OnAnimatorIK(layer);
@@ -222,6 +225,10 @@ struct ComponentHooks {
   static void ApplicationPause(Component& c, bool paused) {
     if (c.live_) c.OnApplicationPause(paused);
   }
+
+ private:
+  // `c` has just found out that its class does not override OnCollisionStay.
+  static void HearsNoCollisions(Component& c);
 };
 
 // Whether two types are the same, as type_info's == answers, with the usual answers
@@ -261,6 +268,10 @@ class GameObject final : public Object {
   int sceneHandle() const;
   // Destroy is pending or done.
   bool IsDestroying() const { return destroying_; }
+  // Whether a component of the object may take collision callbacks: one whose class is not
+  // known not to override OnCollisionStay. The physics leaves out the contacts of pairs
+  // whose objects (and their bodies' objects) all answer no.
+  bool MayHearCollisions() const { return collisionHearers_ > 0; }
 
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
@@ -317,6 +328,7 @@ class GameObject final : public Object {
  private:
   friend class Engine;
   friend class Transform;
+  friend struct ComponentHooks;
   explicit GameObject(std::string name);
   // The component as a T, or null: a class nothing derives from is matched by its exact
   // type (a type compare, where a cast would walk the class graph); others by a cast.
@@ -345,6 +357,7 @@ class GameObject final : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
+  int collisionHearers_ = 0;  // components that may hear collisions (see MayHearCollisions)
   Transform transform_{this};
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -1064,7 +1064,18 @@ Collider* WorldImpl::ColliderAt(const btCollisionObject* obj, int childIndex, co
   return bs->colliders[size_t(best)]->component;
 }
 
+namespace {
+// The collider's side of a contact is delivered to its object and to its body's object.
+bool MayHear(const Collider& c) {
+  if (c.gameObject()->MayHearCollisions()) return true;
+  const Rigidbody* body = c.attachedRigidbody();
+  return body && body->gameObject()->MayHearCollisions();
+}
+}  // namespace
+
 void WorldImpl::CollectContacts() {
+  // Only pairs with a side that may hear them are kept: boats pressing on boats in a crowd
+  // make most of the contacts, and nothing on them listens.
   contacts.clear();
   const int n = dispatcher->getNumManifolds();
   for (int m = 0; m < n; ++m) {
@@ -1078,7 +1089,7 @@ void WorldImpl::CollectContacts() {
       if (pt.getDistance() > kTouchDistance && !(pt.getAppliedImpulse() > 0)) continue;
       Collider* a = ColliderAt(o0, pt.m_index0, pt.getPositionWorldOnA());
       Collider* b = ColliderAt(o1, pt.m_index1, pt.getPositionWorldOnB());
-      if (!a || !b || a == b) continue;
+      if (!a || !b || a == b || (!MayHear(*a) && !MayHear(*b))) continue;
       Vector3 point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
       auto velocityAt = [&point](const btCollisionObject* o) {
         const btRigidBody* body = btRigidBody::upcast(o);

@@ -266,6 +266,36 @@ TEST(CollisionStay, EveryStepWhileTouchingOnBothObjectsAndNotAfter) {
   EXPECT_TRUE(groundLog->entries.empty());
 }
 
+// Components that do not override the callback are found out at their first contact, with
+// their whole class; pairs nobody on either side hears are left out, and a hearer added
+// later, on either side, hears the pair from the next step on.
+class Quiet : public Component {};
+
+TEST(CollisionStay, OnlyPairsWithAHearerAreDeliveredAsHearersComeAndGo) {
+  Harness h(OneStepPerFrame());
+  GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  GameObject* box = StaticBox("Box", {0, 0.6f, 0}, {1, 1, 1});
+  box->AddComponent<Rigidbody>();
+  box->AddComponent<Quiet>();
+  EXPECT_TRUE(box->MayHearCollisions());  // not known yet
+  h.Step(40);
+  EXPECT_FALSE(box->MayHearCollisions());
+  EXPECT_FALSE(ground->MayHearCollisions());
+  EXPECT_FALSE(GameObject::Create("Other")->AddComponent<Quiet>()->gameObject()->MayHearCollisions());
+
+  auto* boxLog = box->AddComponent<ContactLog>();
+  EXPECT_TRUE(box->MayHearCollisions());
+  h.Step(5);
+  EXPECT_EQ(boxLog->CountWith("Ground"), 5);
+  Destroy(boxLog);
+  h.Step(2);
+  EXPECT_FALSE(box->MayHearCollisions());
+
+  auto* groundLog = ground->AddComponent<ContactLog>();
+  h.Step(5);
+  EXPECT_EQ(groundLog->CountWith("Box"), 5);
+}
+
 TEST(CollisionStay, CompoundChildReportsItselfAndReachesItsBody) {
   Harness h(OneStepPerFrame());
   GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
