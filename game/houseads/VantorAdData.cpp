@@ -46,13 +46,13 @@ void PlaceAt(const engine::Ref<engine::UiRect>& rect, float x, float y) {
   r->transform()->SetPositionAndRotation({x, y, 0}, engine::QuaternionIdentity());
 }
 
-void FitVideoToView(engine::VideoPlayer* player, engine::GameObject* view) {
+void FitVideoToView(engine::VideoPlayer* player, engine::GameObject* view, const engine::RawImage* sizedBy) {
   if (!player || !view) return;
   int width = 0, height = 0;
   if (player->targetTexture) {
     if (engine::UiSystem* ui = engine::UiSystem::Find()) ui->Layout();
     for (engine::RawImage* image : view->GetComponentsInChildren<engine::RawImage>()) {
-      if (image->texture != player->targetTexture) continue;
+      if (image->texture != player->targetTexture || (sizedBy && image != sizedBy)) continue;
       const engine::Rect shown = image->rect()->screenRect();
       width = std::max(width, int(std::ceil(shown.width)));
       height = std::max(height, int(std::ceil(shown.height)));

@@ -58,7 +58,9 @@ void PlaceAt(const engine::Ref<engine::UiRect>& rect, float x, float y);
 // Tells the player the size its video is shown at before it opens it: the largest
 // rectangle in screen pixels of the active raw images under `view` that show its texture
 // (the view laid out first, as a view made this frame has not been yet). A video larger
-// than that is then decoded to that size instead of being kept whole.
-void FitVideoToView(engine::VideoPlayer* player, engine::GameObject* view);
+// than that is then decoded to that size instead of being kept whole. With `sizedBy`, only
+// that image's rectangle counts: the others showing the texture (a dark backdrop copy
+// behind it) draw the same frames stretched.
+void FitVideoToView(engine::VideoPlayer* player, engine::GameObject* view, const engine::RawImage* sizedBy = nullptr);
 
 }  // namespace vantor_views

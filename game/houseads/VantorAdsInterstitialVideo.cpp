@@ -28,7 +28,9 @@ void VantorAdsInterstitialVideo::CreateAd(const std::string& name, const std::st
     // Listening once, however often the view is built before the video is prepared.
     p->prepareCompleted.Remove({this, &VantorAdsInterstitialVideo::OnVideoLoaded});
     p->prepareCompleted.Add({this, &VantorAdsInterstitialVideo::OnVideoLoaded});
-    vantor_views::FitVideoToView(p, gameObject());
+    // The large picture sets the frames' size; the dark full-screen copy behind it needs
+    // no more detail than that.
+    vantor_views::FitVideoToView(p, gameObject(), Components.AdImage.Get());
     p->Prepare();
   }
   vantor_views::SetText(Components.Name, name);

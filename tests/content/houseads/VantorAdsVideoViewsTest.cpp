@@ -148,8 +148,9 @@ TEST_F(VantorAdsVideoViewsTest, TheNativeVideoLoadsPlaysAndChainsToTheNextNative
 }
 
 TEST_F(VantorAdsVideoViewsTest, AVideoLargerThanItsPictureIsDecodedAtTheSizeItIsShown) {
-  // Larger than the video and native-video pictures on the 1280 x 720 screen, smaller than
-  // the screen the interstitial video's dimmed copy fills.
+  // Larger than each view's pictures on the 1280 x 720 screen, smaller than the screen the
+  // interstitial video's dark copy behind its picture fills (that copy draws the picture's
+  // frames stretched).
   const testsupport::TestVideoDef def{.width = 960, .height = 540, .framesPerSecond = 10, .frames = 20};
   for (const char* link : {"5/ivideo.mp4", "5/video.mp4"})
     ASSERT_TRUE(testsupport::WriteColourVideo(CacheRoot() / link, def, {{255, 0, 0}}));
@@ -157,30 +158,31 @@ TEST_F(VantorAdsVideoViewsTest, AVideoLargerThanItsPictureIsDecodedAtTheSizeItIs
     const char* type;
     AdTypes adType;
     std::function<engine::VideoPlayer*(VantorAds&)> show;  // the view's player
-    bool smaller;  // every picture showing it is smaller than the video
+    std::function<const engine::RawImage*(VantorAds&)> sizedBy;  // null: every picture showing it
   };
   const std::vector<Case> cases = {
       {"INTERSTITIALVIDEO", AdTypes::INTERSTITIALVIDEO,
        [](VantorAds& a) { return a.ShowInterstitialVideoAd() ? a.interstitialVideoView->player.Get() : nullptr; },
-       false},
+       [](VantorAds& a) { return a.interstitialVideoView->Components.AdImage.Get(); }},
       {"VIDEO", AdTypes::VIDEO,
        [](VantorAds& a) {
          a.ShowVideoAd();
          return a.videoView ? a.videoView->player.Get() : nullptr;
        },
-       true},
+       nullptr},
       {"NATIVEVIDEO", AdTypes::NATIVEVIDEO,
-       [](VantorAds& a) { return a.ShowNativeVideoAd() ? a.nativeVideoView->player.Get() : nullptr; }, true},
+       [](VantorAds& a) { return a.ShowNativeVideoAd() ? a.nativeVideoView->player.Get() : nullptr; }, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     engine::VideoPlayer* player = c.show(*ads);
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(harness->StepUntil([&] { return player->isPrepared(); }, 600));
-    // What the screen shows of it: its pictures' rectangles in pixels.
+    // What the screen shows of it: the rectangles in pixels of the pictures that count.
+    const engine::RawImage* only = c.sizedBy ? c.sizedBy(*ads) : nullptr;
     float width = 0, height = 0;
     for (engine::RawImage* image : player->gameObject()->GetComponentsInChildren<engine::RawImage>()) {
-      if (image->texture != player->targetTexture) continue;
+      if (image->texture != player->targetTexture || (only && image != only)) continue;
       width = std::max(width, image->rect()->screenRect().width);
       height = std::max(height, image->rect()->screenRect().height);
     }
@@ -188,14 +190,9 @@ TEST_F(VantorAdsVideoViewsTest, AVideoLargerThanItsPictureIsDecodedAtTheSizeItIs
     const engine::Texture& picture = *player->targetTexture;
     EXPECT_EQ(player->width(), def.width);
     EXPECT_EQ(player->height(), def.height);
-    if (c.smaller) {
-      EXPECT_EQ(picture.width(), int(std::ceil(width)));
-      EXPECT_EQ(picture.height(), int(std::ceil(height)));
-      EXPECT_LT(picture.width(), def.width);
-    } else {
-      EXPECT_EQ(picture.width(), def.width);
-      EXPECT_EQ(picture.height(), def.height);
-    }
+    EXPECT_EQ(picture.width(), int(std::ceil(width)));
+    EXPECT_EQ(picture.height(), int(std::ceil(height)));
+    EXPECT_LT(picture.width(), def.width);
     EXPECT_TRUE(testsupport::IsNear(testsupport::PixelAt(picture, picture.width() / 2, picture.height() / 2),
                                     {255, 0, 0}, 16));
     ads->DestroyAd(c.adType);
