@@ -5,8 +5,11 @@
 // the consent lookup, the ad ids, the house-ad catalogue and creative list and serves
 // the creatives: photo-like PNGs (a 256 x 256 icon, 1600 x 1200 images) and the
 // benchmarks' 3 s 720p H.264 clip as every video. The game shows its house ads as it
-// does (the main menu's video, the interstitial videos after levels). The only benchmark
-// of its program, so the process' high-water mark is its own.
+// does (the main menu's video and card). The only benchmark of its program, so the
+// process' high-water mark is its own. Built a second time as bench_memory_interstitial
+// (BENCH_FORCE_INTERSTITIAL_VIDEOS), which also shows an interstitial house-ad video once
+// a minute, as a game whose placements ask for them would: the automatic player's ten
+// minutes meet none of their own.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/resource.h>
@@ -47,6 +50,12 @@ using namespace engine;
 
 constexpr int kProjects = 20;
 constexpr double kRunSeconds = 600;
+#ifdef BENCH_FORCE_INTERSTITIAL_VIDEOS
+constexpr bool kForceInterstitialVideos = true;
+#else
+constexpr bool kForceInterstitialVideos = false;
+#endif
+constexpr double kInterstitialVideoPeriod = 60;  // seconds
 
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -155,7 +164,8 @@ void BM_PeakMemoryOfTheHeadlessGame(benchmark::State& state) {
 
   const std::filesystem::path data = MakeTempFolder("bench-memory-");
   double peakBeforeVideo = 0;
-  int videoFrames = 0;  // frames with a house-ad video view up
+  int videoFrames = 0;         // frames with a house-ad video view up
+  int interstitialVideos = 0;  // forced interstitial videos shown
   for (auto _ : state) {
     ResetFrameworkState();
     Engine engine(EngineDef{.virtualClock = true, .dataDir = data, .randomSeed = 7});
@@ -170,6 +180,7 @@ void BM_PeakMemoryOfTheHeadlessGame(benchmark::State& state) {
     engine.LoadSceneNow(static_cast<int>(Scenes::SplashScreen));
     GameManager::Instance().InitializeGame();
     boatgame::AutoPilot::Start([](const LevelReport&) {});
+    double nextInterstitialVideo = kInterstitialVideoPeriod;
     while (Time::realtimeSinceStartup < kRunSeconds) {
       engine.RunFrame();
       VantorAds* ads = HouseAds();
@@ -177,6 +188,14 @@ void BM_PeakMemoryOfTheHeadlessGame(benchmark::State& state) {
         // Web replies arrive on their own threads: a moment for them while the start-up waits.
         std::this_thread::yield();
         continue;
+      }
+      // Due once a minute; tried each frame until one is ready, the pacing lets it and no
+      // other interstitial is up (the automatic player closes them).
+      if (kForceInterstitialVideos && Time::realtimeSinceStartup >= nextInterstitialVideo &&
+          ads->isInterstitialVideoAdReady && !ads->interstitialVideoView && !ads->interstitialView &&
+          ads->ShowInterstitialVideoAd()) {
+        ++interstitialVideos;
+        nextInterstitialVideo = Time::realtimeSinceStartup + kInterstitialVideoPeriod;
       }
       if (ads->videoView || ads->interstitialVideoView || ads->nativeVideoView) {
         if (!videoFrames) peakBeforeVideo = PeakResidentMiB();
@@ -187,12 +206,18 @@ void BM_PeakMemoryOfTheHeadlessGame(benchmark::State& state) {
   state.counters["peak_rss_mib"] = PeakResidentMiB();
   state.counters["peak_rss_before_video_mib"] = peakBeforeVideo;
   state.counters["video_frames"] = videoFrames;
+  if (kForceInterstitialVideos) state.counters["interstitial_videos"] = interstitialVideos;
   if (!videoFrames) state.SkipWithError("no house-ad video was shown");
+  if (kForceInterstitialVideos && !interstitialVideos) state.SkipWithError("no interstitial video was shown");
   stopServer();
   std::filesystem::remove_all(data);
   ResetFrameworkState();
 }
-BENCHMARK(BM_PeakMemoryOfTheHeadlessGame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PeakMemoryOfTheHeadlessGame)
+    ->Name(kForceInterstitialVideos ? "BM_PeakMemoryWithInterstitialVideos" : "BM_PeakMemoryOfTheHeadlessGame")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

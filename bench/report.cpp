@@ -337,6 +337,8 @@ int main(int argc, char** argv) {
       Field(runs, "BM_PeakMemoryOfTheHeadlessGame", "peak_rss_mib"), "MiB", "< 64 MiB", 64.0);
   add("… the same run's peak when the first house-ad video came up",
       Field(runs, "BM_PeakMemoryOfTheHeadlessGame", "peak_rss_before_video_mib"), "MiB");
+  add("… the same with an interstitial house-ad video (720p) shown every minute",
+      Field(runs, "BM_PeakMemoryWithInterstitialVideos", "peak_rss_mib"), "MiB", "< 64 MiB", 64.0);
   const std::pair<const char*, const char*> scenes[] = {
       {"LevelTenFight", "level-10 fight"}, {"MainMenu", "main menu"}, {"HouseAdVideo", "house-ad video over the menu"}};
   for (auto [scene, labelText] : scenes) {
@@ -387,7 +389,9 @@ int main(int argc, char** argv) {
   md << "The memory goal is the whole headless game's with house ads and video: the same autoplay against\n"
         "boatgame-backend (the development server: every service answers, the house-ad engine downloads its\n"
         "demo creatives and the game shows them, videos included), and bench_memory, the same game in process\n"
-        "against a backend of the benchmark's serving photo-like PNGs and a 720p H.264 clip as every video.\n"
+        "against a backend of the benchmark's serving photo-like PNGs and a 720p H.264 clip as every video;\n"
+        "bench_memory_interstitial plays it again and shows an interstitial house-ad video once a minute\n"
+        "(the automatic player's ten minutes meet none of their own).\n"
         "The autoplay without a backend runs nothing past the start-up's failed requests. The house-ad video\n"
         "in the window is a 720p video on a raw image filling a canvas over the main menu.\n";
   md << "What each benchmark measures, the profiles behind the figures and what was changed for them:\n"
