@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Internal.h"
 #include "engine/physics/RayShapes.h"
+#include "engine/physics/SwingTwist.h"
 
 namespace engine {
 
@@ -824,9 +825,8 @@ void WorldImpl::BuildConstraint(JointState* js) {
       break;
     }
     case JointType::ConeTwist: {
-      auto c = std::make_unique<btConeTwistConstraint>(ra, rbB, fa, fb);
-      float swing = glm::radians(d.swingLimitDegrees);
-      c->setLimit(swing, swing, glm::radians(d.twistLimitDegrees));
+      auto c = std::make_unique<SwingTwistConstraint>(ra, rbB, fa, fb, glm::radians(d.swingLimitDegrees),
+                                                      glm::radians(d.twistLimitDegrees));
       c->setOverrideNumSolverIterations(kConeTwistIterations);
       js->constraint = std::move(c);
       break;

@@ -719,3 +719,38 @@ TEST(Joint, HingeLimitsBoundTheOwnBodysTurn) {
     EXPECT_NEAR(angle, c.restingAngle, 4.0f) << c.low << ".." << c.high;
   }
 }
+
+// Four links of 1 kg hanging from the world by cone-twist joints hold a 10 kg
+// weight that is pushed to swing sideways and twist: the joints hold the chain together
+// without blowing up.
+TEST(Joint, LightChainHoldsAHeavyWeight) {
+  Harness h(OneStepPerFrame());
+  const Vector3 hook{0, 10, 0};
+  Rigidbody* above = nullptr;
+  std::vector<Joint*> joints;
+  for (int i = 0; i < 5; ++i) {
+    const bool weight = i == 4;
+    GameObject* part = StaticBox(weight ? "Weight" : "Link", hook - Vector3(0, 0.3f * float(i) + 0.15f, 0),
+                                 weight ? Vector3(0.3f) : Vector3(0.05f, 0.3f, 0.05f));
+    auto* body = part->AddComponent<Rigidbody>(RigidbodyDef{.mass = weight ? 10.0f : 1.0f});
+    joints.push_back(part->AddComponent<Joint>(JointDef{.type = JointType::ConeTwist,
+                                                        .connectedBody = above,
+                                                        .anchor = {0, 0.15f, 0},
+                                                        .axis = {0, -1, 0},
+                                                        .swingLimitDegrees = 45,
+                                                        .twistLimitDegrees = 20}));
+    above = body;
+  }
+  Rigidbody* weight = above;
+  weight->SetVelocity({3, 0, 1});
+  weight->SetAngularVelocity({0, 6, 0});
+  float worstGap = 0, fastest = 0;
+  for (int i = 0; i < 300; ++i) {
+    h.Step();
+    for (Joint* j : joints) worstGap = std::max(worstGap, glm::length(j->WorldAnchor() - j->ConnectedWorldAnchor()));
+    fastest = std::max(fastest, glm::length(weight->velocity()));
+  }
+  EXPECT_LT(worstGap, 0.05f) << "the chain holds together";
+  EXPECT_LT(fastest, 3.5f) << "no blow-up: the swing only trades height for speed";
+  EXPECT_NEAR(glm::length(weight->position() - hook), 1.35f, 0.1f) << "the weight still hangs from the hook";
+}
