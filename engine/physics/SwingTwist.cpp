@@ -35,7 +35,9 @@ SwingTwistConstraint::SwingTwistConstraint(btRigidBody& a, btRigidBody& b, const
       upInA_(frameInA.getBasis().getColumn(1)),
       upInB_(frameInB.getBasis().getColumn(1)),
       swingLimit_(btMax(swingLimit, btScalar(0))),
-      twistLimit_(btMax(twistLimit, btScalar(0))) {}
+      twistLimit_(btMax(twistLimit, btScalar(0))),
+      cosSwingLimit_(std::cos(swingLimit_)),
+      cosTwistLimit_(std::cos(twistLimit_)) {}
 
 void SwingTwistConstraint::Measure() {
   const btTransform& ta = m_rbA.getCenterOfMassTransform();
@@ -51,43 +53,54 @@ void SwingTwistConstraint::Measure() {
   const btVector3 zB = xB.cross(yB);
   const btScalar c = xA.dot(xB);
   const btVector3 away = xB.cross(xA);  // |away| = sin(swing), along the swing's axis
-  const btScalar s = away.length();
-  swing_ = std::atan2(s, c);
+  swingCos_ = c;
+  swingAway_ = away;
 
   // The own y axis with the swing taken back: turned about xA x xB by the swing (Rodrigues'
-  // rotation, written for unit axes). Past 180 degrees less a hair the arc has no
-  // direction and the twist is taken as it stands.
+  // rotation, written for unit axes). It lies across xB, so its parts along yB and zB are
+  // the twist's cosine and sine. Past 180 degrees less a hair the arc has no direction and
+  // the twist is taken as it stands.
   const btScalar onePlusC = 1 + c;
   btVector3 y = yA;
   if (onePlusC > btScalar(1e-4)) {
     const btVector3 n = -away;
     y = yA * c + n.cross(yA) + n * (n.dot(yA) / onePlusC);
   }
-  twist_ = std::atan2(y.dot(zB), y.dot(yB));
+  twistCos_ = y.dot(yB);
+  twistSin_ = y.dot(zB);
 
+  // The angles themselves (an arc tangent each) only for a limit that is passed.
   limitRows_ = 0;
   auto add = [this](const btVector3& axis, btScalar error, btScalar lower, btScalar upper) {
     rows_[limitRows_++] = Row{axis, error, lower, upper};
   };
   if (swingLimit_ < kFixedBelow) {
     // The swing as a turn vector (axis times angle), held at zero about two axes across xB.
-    const btVector3 turn = s > SIMD_EPSILON ? away * (swing_ / s) : away;
+    const btScalar s = away.length();
+    const btVector3 turn = s > SIMD_EPSILON ? away * (std::atan2(s, c) / s) : away;
     add(-yB, turn.dot(yB), -SIMD_INFINITY, SIMD_INFINITY);
     add(-zB, turn.dot(zB), -SIMD_INFINITY, SIMD_INFINITY);
-  } else if (swing_ > swingLimit_) {
+  } else if (c < cosSwingLimit_) {
     // Past the limit s > 0 unless the swing is nearly half a turn; then any axis across
     // xB takes it back.
+    const btScalar s = away.length();
     const btVector3 n = s > SIMD_EPSILON ? away / s : yB;
-    add(-n, swing_ - swingLimit_, 0, SIMD_INFINITY);
+    add(-n, std::atan2(s, c) - swingLimit_, 0, SIMD_INFINITY);
   }
   if (onePlusC > btScalar(1e-4)) {
     const btVector3 grows = (xA + xB) / onePlusC;
-    if (twistLimit_ < kFixedBelow)
-      add(-grows, twist_, -SIMD_INFINITY, SIMD_INFINITY);
-    else if (std::abs(twist_) > twistLimit_)
-      add(twist_ > 0 ? -grows : grows, std::abs(twist_) - twistLimit_, 0, SIMD_INFINITY);
+    if (twistLimit_ < kFixedBelow) {
+      add(-grows, twistAngle(), -SIMD_INFINITY, SIMD_INFINITY);
+    } else if (twistCos_ < cosTwistLimit_) {
+      const btScalar twist = twistAngle();
+      add(twist > 0 ? -grows : grows, std::abs(twist) - twistLimit_, 0, SIMD_INFINITY);
+    }
   }
 }
+
+btScalar SwingTwistConstraint::swingAngle() const { return std::atan2(swingAway_.length(), swingCos_); }
+
+btScalar SwingTwistConstraint::twistAngle() const { return std::atan2(twistSin_, twistCos_); }
 
 void SwingTwistConstraint::getInfo1(btConstraintInfo1* info) {
   Measure();

@@ -32,8 +32,8 @@ class SwingTwistConstraint final : public btTypedConstraint {
 
   // The angles as of the last getInfo1 (or Measure): the swing of the own body's twist
   // axis away from the connected body's, in [0, pi], and the twist about it, in (-pi, pi].
-  btScalar swingAngle() const { return swing_; }
-  btScalar twistAngle() const { return twist_; }
+  btScalar swingAngle() const;
+  btScalar twistAngle() const;
   // Works the angles and rows out for the bodies' current placement.
   void Measure();
 
@@ -52,6 +52,7 @@ class SwingTwistConstraint final : public btTypedConstraint {
   btVector3 twistInA_, twistInB_;  // the frames' x axes
   btVector3 upInA_, upInB_;        // their y axes
   btScalar swingLimit_, twistLimit_;
+  btScalar cosSwingLimit_, cosTwistLimit_;  // a limit is passed where the angle's cosine is below
   // Negative: not set (the world's error reduction, the solver's softness).
   btScalar anchorErp_ = -1, anchorCfm_ = -1, limitErp_ = kLimitBias, limitCfm_ = -1;
 
@@ -60,7 +61,8 @@ class SwingTwistConstraint final : public btTypedConstraint {
   btVector3 gap_;          // the connected body's anchor minus the own body's
   Row rows_[3];
   int limitRows_ = 0;
-  btScalar swing_ = 0, twist_ = 0;
+  btScalar swingCos_ = 1, twistCos_ = 1, twistSin_ = 0;
+  btVector3 swingAway_{0, 0, 0};  // xB x xA
 };
 
 }  // namespace engine::physics_detail
