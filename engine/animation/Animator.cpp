@@ -109,6 +109,7 @@ Transform* Animator::GetBoneTransform(HumanBone bone) const {
 void Animator::SetBone(HumanBone bone, Transform* t) {
   if (bone == HumanBone::Count) return;
   bones_[size_t(bone)] = t ? t->gameObject() : nullptr;
+  written_[size_t(bone)].valid = false;
   if (t) {
     bindPosition_[size_t(bone)] = t->localPosition();
     bindRotation_[size_t(bone)] = t->localRotation();
@@ -235,14 +236,23 @@ void Animator::Evaluate(float dt) {
   SolveIK();
 }
 
+// Most bones keep their pose rotation from frame to frame (a still state, the bones a
+// clip's keys agree on): such a bone is left alone when its transform still holds what the
+// last write left, since writing would compute the same rotation and find it in place.
+// Bones something else turned since (the chest's aim, IK, a rag-doll) are written.
 void Animator::WritePose() {
   for (size_t b = 0; b < size_t(kHumanBoneCount); ++b) {
     GameObject* o = bones_[b].Get();
     if (!o) continue;
+    Transform* t = o->transform();
     Vector3 p = bindPosition_[b];
     if (b == size_t(HumanBone::Hips)) p += pose_.hipsOffset;
+    Written& w = written_[b];
+    const Quaternion& rotation = pose_.rotations[b];
+    if (w.valid && rotation == w.pose && t->localRotation() == w.local && t->localPosition() == p) continue;
     // Positions too: a rag-doll that ran before may have moved the bones apart.
-    o->transform()->SetLocalPositionAndRotation(p, bindRotation_[b] * pose_.rotations[b]);
+    t->SetLocalPositionAndRotation(p, bindRotation_[b] * rotation);
+    w = {rotation, t->localRotation(), true};
   }
 }
 
@@ -257,6 +267,7 @@ void Animator::SolveIK() {
   };
   for (const Chain& c : kChains) {
     const IKGoalState& g = Goal(c.goal);
+    if (g.positionWeight <= 0 && g.rotationWeight <= 0) continue;  // most characters set no goals
     Transform* upper = GetBoneTransform(c.upper);
     Transform* lower = GetBoneTransform(c.lower);
     Transform* end = GetBoneTransform(c.end);

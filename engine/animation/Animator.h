@@ -119,6 +119,15 @@ class Animator : public Component {
   std::array<Ref<GameObject>, kHumanBoneCount> bones_;
   std::array<Vector3, kHumanBoneCount> bindPosition_{};
   std::array<Quaternion, kHumanBoneCount> bindRotation_{};
+  // Per bone, what the last WritePose placed: the pose's rotation it came from and the
+  // local rotation the bone was left with. A bone whose pose rotation is the same and
+  // whose transform still holds what was left there would be placed where it is.
+  struct Written {
+    Quaternion pose{1, 0, 0, 0};
+    Quaternion local{1, 0, 0, 0};
+    bool valid = false;
+  };
+  std::array<Written, kHumanBoneCount> written_{};
   bool bound_ = false;
   std::array<IKGoalState, 2> goals_{};
   mutable std::vector<std::string> warned_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -276,6 +278,87 @@ TEST(Animator, FramePhasesEventsThenIKThenLateUpdateEditsStand) {
     float now = glm::degrees(glm::angle(anim->GetBoneTransform(HumanBone::Chest)->localRotation()));
     EXPECT_GT(now, 25) << "the late-update edit stands after the frame";
   }
+}
+
+// A still pose is written once; bones are written again whenever anything else placed
+// them since, or the pose or the bone itself changed.
+TEST(Animator, EveryBoneIsBackInItsPoseAfterAnyEditBetweenFrames) {
+  const Pose still = Pose().Set(HumanBone::Chest, {10, 0, 0}).Set(HumanBone::RightLowerArm, {-40, 0, 0});
+  const Pose other = Pose().Set(HumanBone::Chest, {-25, 5, 0});
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddState({"Still", AnimationClip::Still("Still", still)})
+      .AddState({"Other", AnimationClip::Still("Other", other)});
+  struct Case {
+    const char* name;
+    std::function<void(Animator*, GameObject* rig)> edit;
+    const Pose* pose;  // what every bone should hold after the next frame
+  };
+  auto bone = [](Animator* a, HumanBone b) { return a->GetBoneTransform(b); };
+  const Case cases[] = {
+      {"nothing", [](Animator*, GameObject*) {}, &still},
+      {"chest turned", [&](Animator* a, GameObject*) { bone(a, HumanBone::Chest)->SetLocalRotation(QuaternionAngleAxis(30, kUp)); }, &still},
+      {"lower arm turned by a world rotation",
+       [&](Animator* a, GameObject*) { bone(a, HumanBone::RightLowerArm)->SetRotation(QuaternionAngleAxis(70, kRight)); }, &still},
+      {"hand moved", [&](Animator* a, GameObject*) { bone(a, HumanBone::RightHand)->SetLocalPosition({0.3f, 0, 0}); }, &still},
+      {"hips moved and turned",
+       [&](Animator* a, GameObject*) {
+         bone(a, HumanBone::Hips)->SetLocalPositionAndRotation({1, 2, 3}, QuaternionAngleAxis(45, kForward));
+       },
+       &still},
+      {"another state", [](Animator* a, GameObject*) { a->Play("Other"); }, &other},
+      {"chest turned and another state",
+       [&](Animator* a, GameObject*) {
+         bone(a, HumanBone::Chest)->SetLocalRotation(QuaternionAngleAxis(30, kUp));
+         a->Play("Other");
+       },
+       &other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    GameObject* rig = Rig();
+    auto* anim = rig->AddComponent<Animator>(controller);
+    std::array<Vector3, kHumanBoneCount> bind{};
+    for (const HumanBoneInfo& info : kHumanBones)
+      if (Transform* t = bone(anim, info.bone)) bind[size_t(info.bone)] = t->localPosition();
+    h.Step(3);
+    c.edit(anim, rig);
+    h.Step();
+    for (const HumanBoneInfo& info : kHumanBones) {
+      Transform* t = bone(anim, info.bone);
+      if (!t) continue;
+      SCOPED_TRACE(std::string(info.name));
+      // The rig's bind rotations are the identity: a bone holds its pose's rotation.
+      EXPECT_EQ(t->localRotation(), glm::normalize((*c.pose)[info.bone]));
+      EXPECT_EQ(t->localPosition(), bind[size_t(info.bone)]);
+    }
+  }
+}
+
+// A bone mapped anew takes the pose at the next frame, and the bone it replaced is left
+// where it was; mapping a bone again takes its placement as the bind pose.
+TEST(Animator, ABoneMappedAnewTakesThePose) {
+  Harness h;
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddState({"Still", ChestClip("Still", 20)});
+  GameObject* rig = Rig();
+  auto* anim = rig->AddComponent<Animator>(controller);
+  h.Step(2);
+  Transform* oldChest = anim->GetBoneTransform(HumanBone::Chest);
+  GameObject* spare = GameObject::Create("SpareChest");
+  spare->transform()->SetParent(oldChest->parent(), false);
+  anim->SetBone(HumanBone::Chest, spare->transform());
+  oldChest->SetLocalRotation(QuaternionAngleAxis(50, kUp));
+  h.Step();
+  EXPECT_NEAR(glm::degrees(glm::angle(spare->transform()->localRotation())), 20, 0.01f);
+  EXPECT_NEAR(glm::degrees(glm::angle(oldChest->localRotation())), 50, 0.01f) << "no longer a bone of the animator";
+  // Mapped again, a bone's placement then is its bind pose: the same pose rotation on it
+  // is written again, on top of the pose it holds.
+  Transform* chest = spare->transform();
+  const Quaternion posed = chest->localRotation();
+  anim->SetBone(HumanBone::Chest, chest);
+  h.Step();
+  EXPECT_EQ(chest->localRotation(), glm::normalize(posed * QuaternionFromEuler({20, 0, 0})));
 }
 
 TEST(Animator, BonesAndUnknownParameters) {
