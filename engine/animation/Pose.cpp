@@ -15,6 +15,12 @@ Pose BlendPoses(const Pose& a, const Pose& b, float t) {
   t = Clamp01(t);
   Pose out;
   for (size_t i = 0; i < a.rotations.size(); ++i) {
+    // A bone both poses agree on keeps its rotation (most bones of a clip's neighbouring
+    // keys, and of the states a transition joins).
+    if (a.rotations[i] == b.rotations[i]) {
+      out.rotations[i] = a.rotations[i];
+      continue;
+    }
     Quaternion qb = b.rotations[i];
     if (glm::dot(a.rotations[i], qb) < 0) qb = -qb;
     out.rotations[i] = glm::normalize(glm::slerp(a.rotations[i], qb, t));

@@ -229,6 +229,23 @@ TEST(AnimationClip, SamplingAnyTimeGivesAKeyedOrBlendedPose) {
   }
 }
 
+// Bones two poses agree on keep their rotation at any blend; the others go the short way
+// from one to the other.
+TEST(AnimationClip, BlendingKeepsTheBonesBothPosesAgreeOn) {
+  const Pose a = Pose().Set(HumanBone::RightUpperArm, {-25, 0, 10}).Set(HumanBone::Chest, {10, 0, 0});
+  Pose b = a;
+  b.Set(HumanBone::Chest, {30, 0, 0});
+  b[HumanBone::Head] = -Quaternion(1, 0, 0, 0);  // the identity the long way round
+  for (float t : {0.0f, 0.25f, 0.6f, 1.0f}) {
+    SCOPED_TRACE(t);
+    const Pose out = BlendPoses(a, b, t);
+    EXPECT_EQ(out[HumanBone::RightUpperArm], a[HumanBone::RightUpperArm]);
+    EXPECT_EQ(out[HumanBone::Hips], a[HumanBone::Hips]);
+    EXPECT_NEAR(glm::degrees(glm::angle(out[HumanBone::Chest])), 10 + 20 * t, 0.01f);
+    EXPECT_NEAR(std::abs(out[HumanBone::Head].w), 1, 1e-6f) << "no turn between a rotation and its negation";
+  }
+}
+
 TEST(Animator, AHugeSpeedNeitherHangsNorBreaksThePose) {
   auto controller = std::make_shared<AnimatorController>();
   controller->AddState({"Loop", ChestClip("Loop", 20, 1.0f, true), 1.0f, {{0.5f, "Mid"}}});
