@@ -1,6 +1,9 @@
 #pragma once
 // Vector and rotation types of the engine. The world is left-handed like most game
 // engines: +x right, +y up, +z forward. Angles given in degrees say so in their name.
+#include <cstring>
+#include <limits>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -33,6 +36,24 @@ Vector3 EulerFromQuaternion(Quaternion q);
 // Rotation whose forward (+z) is `direction` and whose up is as close to `up` as possible.
 Quaternion QuaternionLookRotation(Vector3 direction, Vector3 up = kUp);
 Quaternion QuaternionAngleAxis(float degrees, Vector3 axis);
+
+// QuaternionFromEuler of angles that seldom change, such as a tuning offset applied every
+// frame: the rotation is made again only when the angles differ, bit for bit, from the
+// last ones, so it is always exactly what QuaternionFromEuler gives.
+class EulerRotationCache {
+ public:
+  Quaternion Of(Vector3 eulerDegrees) {
+    if (std::memcmp(&eulerDegrees, &degrees_, sizeof degrees_) != 0) {
+      degrees_ = eulerDegrees;
+      rotation_ = QuaternionFromEuler(eulerDegrees);
+    }
+    return rotation_;
+  }
+
+ private:
+  Vector3 degrees_{std::numeric_limits<float>::quiet_NaN()};
+  Quaternion rotation_{1, 0, 0, 0};
+};
 
 float Clamp(float v, float lo, float hi);
 float Clamp01(float v);

@@ -99,7 +99,8 @@ void AI_BoatController::OnUpdate() {
   }
   if (rotate) {
     float t = engine::Clamp01(kTurnRate * engine::Time::deltaTime);
-    transform()->SetRotation(glm::slerp(transform()->rotation(), Heading(kTravelHeading), t));
+    static const engine::Quaternion kTravel = Heading(kTravelHeading);
+    transform()->SetRotation(glm::slerp(transform()->rotation(), kTravel, t));
     if (tempRotate) {
       StartRoutine(TempRotate());
       tempRotate = false;

@@ -59,7 +59,7 @@ void AI_Controller::OnLateUpdate() {
   if (!player || !c || !target) return;
   engine::Transform* t = c->transform();
   t->LookAt(*target->transform());
-  t->SetRotation(t->rotation() * engine::QuaternionFromEuler(Offset));
+  t->SetRotation(t->rotation() * offsetRotation_.Of(Offset));
 }
 
 // [SECTION] Firing

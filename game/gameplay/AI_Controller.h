@@ -59,4 +59,5 @@ class AI_Controller : public engine::Component {
   void SetAnimBool(const char* name, bool value);
   void GoLimp();
   bool dead_ = false;
+  engine::EulerRotationCache offsetRotation_;  // of Offset, which takes one of two values
 };

@@ -101,7 +101,7 @@ void PlayerController::OnLateUpdate() {
   t->LookAt(target->transform()->position());
   engine::Quaternion looking = t->rotation();
   // The interpolation factor 5 is clamped to 1: the offset applies in full.
-  t->SetRotation(glm::slerp(looking, looking * engine::QuaternionFromEuler(lookOffset), engine::Clamp01(5.0f)));
+  t->SetRotation(glm::slerp(looking, looking * lookOffsetRotation_.Of(lookOffset), engine::Clamp01(5.0f)));
 }
 
 // [SECTION] Routines

@@ -53,4 +53,5 @@ class PlayerController final : public engine::Component {
  private:
   bool InState(const char* name) const;
   void SetAnimBool(const char* name, bool value);
+  engine::EulerRotationCache lookOffsetRotation_;  // of lookOffset, a tuning constant
 };

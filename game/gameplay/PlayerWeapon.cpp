@@ -31,7 +31,9 @@ void PlayerWeapon::ShootRay() {
   if (engine::GameObject* muzzle = BulletEmitter.Get()) muzzle->transform()->LookAt(point);
   if (engine::GameObject* dest = Dest.Get()) {
     dest->transform()->LookAt(point);
-    dest->transform()->Rotate({0, 0, -90}, engine::Space::Self);
+    // Rotate({0, 0, -90}) in its own space, with the quarter turn made once.
+    static const engine::Quaternion kQuarterTurn = engine::QuaternionFromEuler({0, 0, -90});
+    dest->transform()->SetLocalRotation(dest->transform()->localRotation() * kQuarterTurn);
   }
 }
 

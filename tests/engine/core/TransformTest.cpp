@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/headless/Harness.h"
 
@@ -116,4 +120,17 @@ TEST(Transforms, DescendantsFollowEveryMoveOfAnAncestor) {
   late->transform()->SetPositionAndRotation({7, 8, 9}, q);
   ExpectNear(late->transform()->position(), {7, 8, 9});
   EXPECT_NEAR(std::abs(glm::dot(late->transform()->rotation(), q)), 1.0f, 1e-5f);
+}
+
+// A kept Euler rotation is exactly QuaternionFromEuler of the angles asked about, whether
+// they changed, came back, or differ only in the sign of a zero.
+TEST(Transforms, EulerRotationCacheGivesTheRotationOfTheAnglesAskedAbout) {
+  engine::EulerRotationCache cache;
+  const Vector3 angles[] = {{20, 0, 0}, {20, 0, 0}, {30, 0, 0}, {20, 0, 0}, {0, -0.0f, 0}, {0, 0, 0},
+                            {0, -0.0f, 0}, {-90, 400, 1e-30f}, {0, 0, 0}};
+  for (Vector3 a : angles) {
+    Quaternion expected = engine::QuaternionFromEuler(a);
+    Quaternion got = cache.Of(a);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << a.x << " " << a.y << " " << a.z;
+  }
 }
