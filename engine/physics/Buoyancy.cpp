@@ -43,7 +43,7 @@ void Buoyancy::OnPhysicsStep() {
   const float weightShare = rb->mass() * glm::length(Physics::gravity()) / n;
   const float massShare = rb->mass() / n;
   const Transform* t = transform();
-  const WaveField::Span waves = sea->waves.Over(now, dt);
+  const WaveField::Span& waves = sea->SpanOver(now, dt);
   // The body's velocities and centre do not change while its forces are gathered: read
   // once (from Bullet and the transform) rather than for every point.
   const Vector3 velocity = rb->velocity();

@@ -35,8 +35,29 @@ class WaterVolume final : public Component {
     return Vector3(n[0], n[1], n[2]);
   }
 
+  // `waves.Over(time, dt)`, kept for the next caller: every body floating in the volume
+  // asks for the same span in a physics step, and each span costs a sine and a cosine
+  // per wave. Made again when the time, the step or the waves differ.
+  const WaveField::Span& SpanOver(double time, float dt) const {
+    if (!spanMade_ || time != spanTime_ || dt != spanStep_ || !(waves == spanWaves_)) {
+      span_ = waves.Over(time, dt);
+      spanTime_ = time;
+      spanStep_ = dt;
+      spanWaves_ = waves;
+      spanMade_ = true;
+    }
+    return span_;
+  }
+
   // The first live water volume of the loaded scenes, or null.
   static WaterVolume* Main() { return FindObjectOfType<WaterVolume>(); }
+
+ private:
+  mutable WaveField::Span span_{};
+  mutable WaveField spanWaves_;
+  mutable double spanTime_ = 0;
+  mutable float spanStep_ = 0;
+  mutable bool spanMade_ = false;
 };
 
 }  // namespace engine

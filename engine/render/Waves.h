@@ -13,6 +13,7 @@ struct Wave {
   float wavelength;  // metres
   float speed;       // metres per second along the direction
   float dirX, dirZ;  // unit direction of travel in the xz plane
+  bool operator==(const Wave&) const = default;
 };
 
 struct WaveField {
@@ -101,6 +102,8 @@ struct WaveField {
 
   // World y of the surface at (x, z) at `time` game seconds.
   float HeightAt(float x, float z, double time) const { return At(time).HeightAt(x, z); }
+
+  bool operator==(const WaveField& o) const { return seaLevel == o.seaLevel && waves == o.waves; }
 
   // Upward unit normal of the surface at (x, z).
   void NormalAt(float x, float z, double time, float out[3]) const { At(time).NormalAt(x, z, out); }

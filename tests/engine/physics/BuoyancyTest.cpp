@@ -91,3 +91,28 @@ TEST(Buoyancy, SurfaceOfAStepBeforeIsTheSurfaceAtThatTime) {
     }
   }
 }
+
+// The span a volume keeps for its floating bodies is the field's own for the time and step
+// asked about, also after the time, the step or the waves changed.
+TEST(Buoyancy, TheSeasSpanFollowsTheTimeTheStepAndTheWaves) {
+  Harness h;
+  WaterVolume* sea = Sea(true);
+  auto same = [](const WaveField::Span& a, const WaveField::Span& b) {
+    float ha = 0, hb = 0, ba = 0, bb = 0;
+    a.HeightsAt(3.5f, -7.25f, ha, ba);
+    b.HeightsAt(3.5f, -7.25f, hb, bb);
+    return ha == hb && ba == bb && a.cosStep == b.cosStep && a.sinStep == b.sinStep;
+  };
+  struct Ask {
+    double time;
+    float dt;
+    float firstAmplitude;  // set on the volume's first wave before asking
+  };
+  const Ask asks[] = {{1.0, 0.02f, 0.22f}, {1.0, 0.02f, 0.22f}, {1.02, 0.02f, 0.22f}, {1.02, 0.01f, 0.22f},
+                      {1.02, 0.01f, 0.5f}, {1.02, 0.01f, 0.5f},  {1.0, 0.02f, 0.22f}};
+  for (const Ask& a : asks) {
+    sea->waves.waves[0].amplitude = a.firstAmplitude;
+    EXPECT_TRUE(same(sea->SpanOver(a.time, a.dt), sea->waves.Over(a.time, a.dt)))
+        << a.time << " " << a.dt << " " << a.firstAmplitude;
+  }
+}
