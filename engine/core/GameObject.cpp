@@ -1,7 +1,10 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
@@ -27,6 +30,35 @@ std::vector<TaggedObjects>& TagIndex() {
   return *index;
 }
 constexpr std::string_view kUntagged = "Untagged";
+
+// The inverses of the last few matrices inverted. Game code places children of the same
+// unmoving parents several times a frame (the camera rig and the boat's anchor under the
+// world, the crosshair under its canvas), and a 4×4 inverse costs far more than comparing
+// 64 bytes. An entry serves only the very same matrix, bit for bit, so what it gives is
+// exactly glm::inverse of the matrix asked about. Entries are replaced oldest first.
+class RecentInverses {
+ public:
+  const Matrix4& Of(const Matrix4& m) {
+    for (const Entry& e : entries_)
+      if (std::memcmp(&e.matrix, &m, sizeof m) == 0) return e.inverse;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e.matrix = m;
+    e.inverse = glm::inverse(m);
+    return e.inverse;
+  }
+
+ private:
+  struct Entry {
+    // A diagonal of NaNs: a placement no transform has (and should one, glm's inverse of
+    // it is NaNs as well).
+    Matrix4 matrix{std::numeric_limits<float>::quiet_NaN()};
+    Matrix4 inverse{std::numeric_limits<float>::quiet_NaN()};
+  };
+  std::array<Entry, 4> entries_;
+  std::size_t next_ = 0;
+};
+thread_local RecentInverses g_recentInverses;
 
 std::vector<GameObject*>* TaggedList(std::string_view tag) {
   for (TaggedObjects& t : TagIndex())
@@ -224,7 +256,7 @@ Vector3 Transform::lossyScale() const {
 
 Vector3 Transform::TransformPoint(Vector3 p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1.0f)); }
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
-  return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1.0f));
+  return Vector3(g_recentInverses.Of(localToWorldMatrix()) * Vector4(p, 1.0f));
 }
 
 void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {

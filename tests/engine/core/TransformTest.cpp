@@ -122,6 +122,46 @@ TEST(Transforms, DescendantsFollowEveryMoveOfAnAncestor) {
   EXPECT_NEAR(std::abs(glm::dot(late->transform()->rotation(), q)), 1.0f, 1e-5f);
 }
 
+// Points taken into a parent's space are exactly what the inverse of the parent's matrix
+// gives, however the parents take turns, move, or come back to a placement they had: more
+// parents than the inverses kept, a parent moved by a hair, and the same placement reached
+// by two transforms.
+TEST(Transforms, InverseTransformPointIsTheInverseOfTheCurrentMatrix) {
+  engine::Harness h;
+  std::vector<engine::Transform*> parents;
+  for (int i = 0; i < 7; ++i) {
+    engine::Transform* t = GameObject::Create("Parent " + std::to_string(i))->transform();
+    t->SetPositionAndRotation({float(i), 2.0f * i, -1.0f}, engine::QuaternionFromEuler({10.0f * i, 25, 5}));
+    t->SetLocalScale({1, 1 + 0.5f * i, 1});
+    parents.push_back(t);
+  }
+  const Vector3 p{0.25f, -3, 7.5f};
+  auto expectExact = [&](const engine::Transform* t) {
+    Vector3 expected(glm::inverse(t->localToWorldMatrix()) * engine::Vector4(p, 1.0f));
+    EXPECT_EQ(t->InverseTransformPoint(p), expected) << t->gameObject()->name();
+  };
+  for (int round = 0; round < 3; ++round)
+    for (engine::Transform* t : parents) expectExact(t);
+  for (int i = 0; i < 4; ++i) {
+    engine::Transform* t = parents[0];
+    expectExact(t);
+    t->SetPosition(t->position() + Vector3(i % 2 ? -1e-6f : 1e-6f, 0, 0));  // there and back by a hair
+    expectExact(t);
+  }
+  parents[1]->SetPositionAndRotation(parents[2]->position(), parents[2]->rotation());
+  parents[1]->SetLocalScale(parents[2]->localScale());
+  expectExact(parents[2]);
+  expectExact(parents[1]);
+
+  // The child placed in world space under each lands where it was asked to.
+  GameObject* child = GameObject::Create("Child");
+  for (engine::Transform* t : parents) {
+    child->transform()->SetParent(t, false);
+    child->transform()->SetPosition({3, 4, 5});
+    ExpectNear(child->transform()->position(), {3, 4, 5});
+  }
+}
+
 // A kept Euler rotation is exactly QuaternionFromEuler of the angles asked about, whether
 // they changed, came back, or differ only in the sign of a zero.
 TEST(Transforms, EulerRotationCacheGivesTheRotationOfTheAnglesAskedAbout) {
