@@ -31,8 +31,9 @@ class VideoPlayer : public Component {
   // The largest size in pixels the video is shown at (0: the video's own width or
   // height), taken when it is opened: a larger video's frames are scaled down to it once,
   // when decoded (each side on its own, as a raw image stretches its texture over its
-  // rectangle), so neither the frames decoded ahead nor the texture hold more pixels than
-  // the screen shows. Never scaled up; width() and height() stay the video's.
+  // rectangle; the width taken up to a whole number of 16 pixels), so neither the frames
+  // decoded ahead nor the texture hold more pixels than the screen shows. Never scaled up;
+  // width() and height() stay the video's.
   int shownWidth = 0;
   int shownHeight = 0;
 

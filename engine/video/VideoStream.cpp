@@ -35,7 +35,10 @@ void VideoStream::Run(std::filesystem::path file) {
   if (opened) {
     decoder_ = std::move(*opened);
     info_ = decoder_->info();
-    frameWidth_ = maxWidth_ > 0 ? std::min(maxWidth_, info_.width) : info_.width;
+    // A narrower width is rounded up to whole blocks of 16 pixels: swscale writes its rows
+    // in such blocks, and RGBA rows of whole blocks are converted in place instead of
+    // through padded rows (a copy of the frame the size of the texture, kept).
+    frameWidth_ = maxWidth_ > 0 ? std::min((maxWidth_ + 15) / 16 * 16, info_.width) : info_.width;
     frameHeight_ = maxHeight_ > 0 ? std::min(maxHeight_, info_.height) : info_.height;
   } else {
     failure_ = opened.error();

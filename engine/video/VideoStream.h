@@ -26,7 +26,8 @@ class VideoStream {
  public:
   // `maxWidth` x `maxHeight`: the largest size the frames are wanted at (0: the video's own
   // width or height); a video larger than that is scaled down to it, each side on its own
-  // (the picture is stretched over the rectangle it is shown in), never up.
+  // (the picture is stretched over the rectangle it is shown in), never up. The width is
+  // taken up to a whole number of 16 pixels, never beyond the video's own.
   explicit VideoStream(std::filesystem::path file, int maxWidth = 0, int maxHeight = 0);
   ~VideoStream();  // stops the thread (after the frame it is decoding) and joins it
   VideoStream(const VideoStream&) = delete;

@@ -190,7 +190,7 @@ TEST_F(VantorAdsVideoViewsTest, AVideoLargerThanItsPictureIsDecodedAtTheSizeItIs
     const engine::Texture& picture = *player->targetTexture;
     EXPECT_EQ(player->width(), def.width);
     EXPECT_EQ(player->height(), def.height);
-    EXPECT_EQ(picture.width(), int(std::ceil(width)));
+    EXPECT_EQ(picture.width(), (int(std::ceil(width)) + 15) / 16 * 16);  // up to whole blocks of 16 pixels
     EXPECT_EQ(picture.height(), int(std::ceil(height)));
     EXPECT_LT(picture.width(), def.width);
     EXPECT_TRUE(testsupport::IsNear(testsupport::PixelAt(picture, picture.width() / 2, picture.height() / 2),

@@ -366,7 +366,8 @@ TEST_F(VideoPlayerTest, AShownSizeSmallerThanTheVideoKeepsItsFramesAtThatSize) {
   const Case cases[] = {
       {"not given: the video's size", 0, 0, 160, 96},
       {"smaller: scaled down to it", 80, 48, 80, 48},
-      {"an odd size", 61, 37, 61, 37},
+      {"an odd size: the width up to whole blocks of 16 pixels", 61, 37, 64, 37},
+      {"a width within a block of the video's: the video's", 150, 90, 160, 90},
       {"one side smaller", 0, 30, 160, 30},
       {"larger: never scaled up", 400, 300, 160, 96},
   };
