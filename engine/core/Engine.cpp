@@ -183,7 +183,7 @@ void Engine::ForEachLive(std::uint8_t hook, F&& f) {
         unused = true;
         // Overriding a hook is a matter of the class: its other components, disabled or
         // inactive ones too (never called, so never found out), leave the list with it.
-        for (Component* same : byType_[std::type_index(typeid(*c))]) same->unusedHooks_ |= hook;
+        ClassSkipsHook(*c, hook);
       }
     }
   }
@@ -367,15 +367,19 @@ void Engine::BroadcastApplicationPause(bool paused) {
   ForEachLive(0, [paused](Component* c) { c->OnApplicationPause(paused); });
 }
 
-void ComponentHooks::HearsNoCollisions(Component& c) {
-  // Like the per-frame hooks (see ForEachLive), overriding it is a matter of the class: its
-  // other components stop counting as hearers with it. A destroyed one counts no more.
-  --c.gameObject_->collisionHearers_;
-  for (Component* same : c.gameObject_->engine_->byType_[std::type_index(typeid(c))]) {
-    if (same->unusedHooks_ & Component::kCollisionStayHook) continue;
-    same->unusedHooks_ |= Component::kCollisionStayHook;
-    if (!same->destroyed_) --same->gameObject_->collisionHearers_;
+void Engine::ClassSkipsHook(const Component& c, std::uint8_t hook) {
+  for (Component* same : byType_[std::type_index(typeid(c))]) {
+    if (same->unusedHooks_ & hook) continue;
+    same->unusedHooks_ |= hook;
+    // A destroyed one counts as a hearer no more.
+    if (hook == Component::kCollisionStayHook && !same->destroyed_) --same->gameObject_->collisionHearers_;
   }
+}
+
+void ComponentHooks::HearsNoCollisions(Component& c) {
+  // Its own mark was set by the call; its class's other components follow (see ForEachLive).
+  --c.gameObject_->collisionHearers_;
+  c.gameObject_->engine_->ClassSkipsHook(c, Component::kCollisionStayHook);
 }
 
 // [SECTION] Destruction

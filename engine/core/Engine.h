@@ -244,6 +244,9 @@ class Engine {
   void StartPending();
   template <class F>
   void ForEachLive(std::uint8_t hook, F&& f);
+  // `c`'s class does not override `hook`: every component of it is marked as not using it
+  // (and no longer counts as hearing collisions, for OnCollisionStay).
+  void ClassSkipsHook(const Component& c, std::uint8_t hook);
   template <class F>
   void ForEachSystem(F&& f);
   EngineSystem* AddSystemEntry(std::type_index type, SystemSlot slot, std::unique_ptr<EngineSystem> system);
